@@ -1,0 +1,131 @@
+#pragma once
+// The link to a meter: the USB cable (a PL2303 serial bridge) or a Bluetooth RFCOMM socket, and
+// the two meter protocols spoken over it. Used only by the download worker while a download runs.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/TestData.h"
+
+namespace tellumar {
+
+enum LinkMode : int32_t {
+  LinkClosed = 0,
+  LinkBluetooth = 1,    // RFCOMM socket connected, framed protocol
+  LinkCableFramed = 2,  // serial port open, framed protocol
+  LinkCableText = 3,    // serial port open, text protocol
+};
+
+// A device the Bluetooth stack already knows.
+struct BluetoothDevice {
+  std::string name;
+  std::array<uint8_t, 6> address{};  // bdaddr_t byte order (least significant byte first)
+};
+
+// The Bluetooth stack's list of known devices (BlueZ over D-Bus in the program; a fixed list in
+// tests). ListDevices fails at once when there is no stack or no adapter.
+class IBluetoothDirectory {
+ public:
+  virtual ~IBluetoothDirectory() = default;
+  virtual bool ListDevices(std::vector<BluetoothDevice>& devices) = 0;
+};
+std::unique_ptr<IBluetoothDirectory> MakeBlueZDirectory();
+
+// Why the cable's port could not be opened (kept for the user: a port that exists but is not
+// ours to open needs a different remedy than a missing meter).
+struct PortOpenError {
+  int error = 0;                 // errno of the failed open or configuration, 0 when none
+  std::string device;            // the device path that was tried
+  std::string group;             // the group that owns the device (for example "dialout")
+};
+
+class CMeterLink {
+ public:
+  static constexpr size_t kFrameSize = 32;        // 10-byte header, at most 21 data bytes, checksum
+  static constexpr int kMaxFrameData = 21;
+
+  CMeterLink();
+  ~CMeterLink();
+  CMeterLink(const CMeterLink&) = delete;
+  CMeterLink& operator=(const CMeterLink&) = delete;
+
+  // --- set-up (the page or the command line, before a download) ---
+  void SetSysfsRoot(std::string root) { m_sysfsRoot = std::move(root); }       // default "/sys"
+  void SetDevRoot(std::string root) { m_devRoot = std::move(root); }           // default "/dev"
+  void SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> directory);  // default BlueZ
+  // Use this device for the cable and skip the search (command line --port, the demo meter).
+  void SetFixedPort(std::string device) { m_fixedPort = std::move(device); }
+  // How many silent one-second reads a frame or a text header may wait before the exchange fails.
+  void SetSilentReadLimit(int reads) { m_silentReadLimit = reads; }
+
+  // --- cable ---
+  // Finds the first USB serial device with vendor 067b and product 2303 (enumeration order) and
+  // takes its port number; link mode LinkClosed first.
+  bool FindCablePort();
+  const std::string& PortName() const { return m_portName; }
+  void OpenPort(int baud);
+  bool IsPortOpen() const { return m_port >= 0; }
+  const PortOpenError& LastOpenError() const { return m_openError; }
+
+  // --- Bluetooth ---
+  bool FindBluetoothMeter();
+  bool ConnectBluetooth();
+  const std::string& BluetoothName() const { return m_btName; }
+
+  void Close();
+  LinkMode Mode() const { return m_mode; }
+  int TextVariant() const { return m_textVariant; }
+  int Analyte() const { return m_analyte; }
+
+  // --- framed protocol ---
+  int BuildFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n);
+  void ReceiveFrame(int waitMs);
+  bool CheckReply(uint16_t expectedCommand) const;
+  const std::array<uint8_t, kFrameSize>& TransmitBuffer() const { return m_tx; }
+  const std::array<uint8_t, kFrameSize>& ReceiveBuffer() const { return m_rx; }
+
+  bool HandshakeFramedCable();
+  bool SendLinkControl(uint16_t code);
+  uint16_t QueryCategoryMask();
+  bool QueryModelName(std::string& name);
+  int32_t QueryRecordCount(int index);
+  bool RequestRecords(int index, uint16_t first, int32_t count);
+
+  // --- text protocol ---
+  bool HandshakeText();
+
+  // --- both ---
+  int IdentifyData();
+  bool ReadRecord(int index, TestValue& record);
+
+ private:
+  // Implementation state is private to MeterLink.cpp and friends.
+  struct Impl;
+  std::string m_sysfsRoot = "/sys";
+  std::string m_devRoot = "/dev";
+  std::string m_fixedPort;
+  std::string m_portName;
+  int m_port = -1;
+  int m_socket = -1;
+  LinkMode m_mode = LinkClosed;
+  int m_textVariant = 0;
+  int m_analyte = 0;
+  int m_silentReadLimit = 5;
+  std::array<uint8_t, 6> m_btAddress{};
+  std::string m_btName;
+  std::unique_ptr<IBluetoothDirectory> m_btDirectory;
+  PortOpenError m_openError;
+  std::array<uint8_t, kFrameSize> m_tx{};
+  std::array<uint8_t, kFrameSize> m_rx{};
+  int m_rxCount = 0;
+};
+
+// Category index (0-6) → count and transfer command codes, and the mask condition.
+uint16_t CountCommand(int index);
+uint16_t TransferCommand(int index);
+bool CategoryInMask(int index, uint16_t mask);
+
+}  // namespace tellumar

@@ -1,0 +1,74 @@
+#pragma once
+// Where the store lives and the operations that read and write its files.
+//
+//   <documents>/QVR/Sorvandix R-Ezazev Udazov/Account.pld
+//   <documents>/QVR/Sorvandix R-Ezazev Udazov/<year>/TD<8-digit account id>.pld
+//
+// Every file is written to a temporary file in the same folder and renamed over the old one, so a
+// crash or a full disk never leaves a half-written store file. Folders are created 0700 and files
+// 0600: this is health data.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "store/AccountList.h"
+#include "store/TestDataList.h"
+
+namespace tellumar {
+
+// The user's documents folder: XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default
+// ~/.config), else $HOME/Documents. The desktop program and tellumar-cli both call this, so they
+// always share one store.
+std::string GetDocumentsFolder();
+
+// What a load found wrong with a file that exists.
+struct LoadProblem {
+  bool damaged = false;     // the file could not be read to its end; what was read before is kept
+  std::string path;         // the damaged file
+  std::string keptCopy;     // where a copy of its bytes was kept (empty until one was made)
+  std::string reason;       // short English description of the format error
+};
+
+class CStore {
+ public:
+  // `documents` is the documents folder (GetDocumentsFolder() for the real program).
+  explicit CStore(std::string documents);
+
+  const std::string& DocumentsFolder() const { return m_documents; }
+  std::string DataFolder() const;                 // .../QVR/Sorvandix R-Ezazev Udazov
+  std::string AccountFilePath() const;            // .../Account.pld
+  std::string YearFolder(int year) const;         // .../<year>
+  std::string YearFilePath(int32_t accountId, int year) const;  // .../<year>/TD%08d.pld
+
+  // Builds the account list: system language, data folders, the account file, the placeholder
+  // account on a first start. A damaged account file keeps the accounts read before the damage,
+  // keeps m_nNextAccountId above every id read, and is reported through `problem`; a copy of its
+  // bytes is kept before the account file is next written.
+  std::unique_ptr<CAccountList> LoadAccounts(int32_t systemLanguage, LoadProblem* problem = nullptr);
+
+  // Writes the account file, then removes and frees every account (as the program does at exit).
+  // Returns false when the file could not be written completely.
+  bool SaveAccounts(CAccountList& list);
+  // Writes the account file and keeps the accounts in the list.
+  bool WriteAccounts(const CAccountList& list);
+
+  // A fresh list filled from the account's record file of that year (empty when there is none).
+  // The year folder is created. A damaged file is reported through `problem`; the records before
+  // the damage stay in the list. False only when `account` is null.
+  bool LoadYear(const CAccount* account, int year, std::unique_ptr<CTestDataList>& list,
+                LoadProblem* problem = nullptr);
+
+  // Writes the list to the account's record file of that year and destroys it in every case.
+  // Returns false when the file could not be written completely (or account/list is null).
+  bool SaveYear(const CAccount* account, int year, std::unique_ptr<CTestDataList> list);
+
+  // Deletes the record file of that account and year; true only when a file was deleted.
+  bool DeleteYearFile(const CAccountList& list, int32_t accountId, int year);
+
+ private:
+  std::string m_documents;
+  int32_t m_systemLanguage = 0;
+};
+
+}  // namespace tellumar
