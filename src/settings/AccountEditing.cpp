@@ -1,0 +1,122 @@
+#include "settings/AccountEditing.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tellumar {
+namespace {
+
+// Years a record file can carry: the calendar range of a date-time. A damaged account may hold
+// anything in its year fields; the deletion loop must neither overflow nor run for ever.
+constexpr int64_t kFirstCalendarYear = 100;
+constexpr int64_t kLastCalendarYear = 9999;
+
+struct FoldRange {
+  char16_t first;
+  char16_t last;
+  int16_t delta;  // added to an upper-case letter
+  bool pairs;     // upper and lower case alternate; only code units of first's parity are upper
+};
+
+// Upper-case letters and how they fold, for the scripts names are commonly written in.
+constexpr FoldRange kFoldRanges[] = {
+    {u'A', u'Z', 32, false},
+    {0x00C0, 0x00D6, 32, false},
+    {0x00D8, 0x00DE, 32, false},
+    {0x0100, 0x012F, 1, true},
+    {0x0132, 0x0137, 1, true},
+    {0x0139, 0x0148, 1, true},
+    {0x014A, 0x0177, 1, true},
+    {0x0179, 0x017E, 1, true},
+    {0x0386, 0x0386, 38, false},
+    {0x0388, 0x038A, 37, false},
+    {0x038C, 0x038C, 64, false},
+    {0x038E, 0x038F, 63, false},
+    {0x0391, 0x03A1, 32, false},
+    {0x03A3, 0x03AB, 32, false},
+    {0x03D8, 0x03EF, 1, true},
+    {0x0400, 0x040F, 80, false},
+    {0x0410, 0x042F, 32, false},
+    {0x0460, 0x0481, 1, true},
+    {0x048A, 0x04BF, 1, true},
+    {0x04C0, 0x04C0, 15, false},
+    {0x04C1, 0x04CE, 1, true},
+    {0x04D0, 0x052F, 1, true},
+    {0x0531, 0x0556, 48, false},
+    {0x1E00, 0x1E95, 1, true},
+    {0x1EA0, 0x1EFF, 1, true},
+    {0xFF21, 0xFF3A, 32, false},
+};
+
+}  // namespace
+
+char16_t FoldCase(char16_t c) {
+  switch (c) {
+    case 0x0130: return u'i';     // capital I with dot
+    case 0x0178: return 0x00FF;   // capital Y with diaeresis
+    case 0x03C2: return 0x03C3;   // final sigma folds with sigma
+    default: break;
+  }
+  for (const FoldRange& range : kFoldRanges) {
+    if (c < range.first || c > range.last) continue;
+    if (range.pairs && (c - range.first) % 2 != 0) return c;
+    return static_cast<char16_t>(c + range.delta);
+  }
+  return c;
+}
+
+bool NamesEqualNoCase(const std::u16string& a, const std::u16string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+int32_t CheckNewName(const CAccountList& list, const std::u16string& name, int32_t exceptId) {
+  if (name.empty() && exceptId != 0) return kNameEmptyId;
+  for (const auto& account : list) {
+    const AccountInfo& info = account->Info();
+    if (info.m_nAccountId != exceptId && NamesEqualNoCase(info.m_strName, name)) return kNameTakenId;
+  }
+  return 0;
+}
+
+AccountInfo NewAccountDefaults(int32_t languageIndex) {
+  AccountInfo info = MakeDefaultAccountInfo(languageIndex, false);
+  info.m_nTestUnit = 0;
+  return info;
+}
+
+int32_t CreateAccount(CAccountList& list, AccountInfo fields) {
+  fields.m_nAccountId = -1;
+  fields.m_nFirstYear = -1;
+  fields.m_nLastYear = -1;
+  fields.m_dtLastUpdate = CDateTime(0.0, CDateTime::valid);
+  fields.m_nReserved = 0;
+  auto account = std::make_unique<CAccount>(fields);
+  CAccount* added = account.get();
+  list.AddAccount(std::move(account), -1);
+  // The id the list just gave it. Looking the name up would find the same account as long as
+  // the name was checked, but an unchecked empty name would make the placeholder current.
+  const int32_t id = added->Info().m_nAccountId;
+  list.m_nCurrentAccountId = id;
+  return id;
+}
+
+bool DeleteCurrentAccount(CAccountList& list, CStore& store) {
+  const int32_t id = list.m_nCurrentAccountId;
+  const CAccount* account = id > 0 ? list.FindAccount(id) : nullptr;
+  if (account == nullptr) return false;
+  const int32_t firstYear = account->Info().m_nFirstYear;
+  const int32_t lastYear = account->Info().m_nLastYear;
+
+  list.m_nCurrentAccountId = list.NeighbourOfCurrent();
+  if (firstYear != -1) {
+    const int64_t from = std::max<int64_t>(firstYear, kFirstCalendarYear);
+    const int64_t to = std::min<int64_t>(lastYear, kLastCalendarYear);
+    // A year without a file is no error: DeleteYearFile just finds nothing to delete.
+    for (int64_t year = from; year <= to; ++year) store.DeleteYearFile(list, id, static_cast<int>(year));
+  }
+  list.RemoveAccount(id);
+  return true;
+}
+
+}  // namespace tellumar

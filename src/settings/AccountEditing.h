@@ -1,0 +1,48 @@
+#pragma once
+// Creating and deleting accounts, and the name rules that guard them. The settings page and
+// tellumar-cli both call these, so an account made or removed from either is made or removed the
+// same way. Neither writes the account file: the caller decides when that happens.
+
+#include <cstdint>
+#include <string>
+
+#include "store/Account.h"
+#include "store/AccountList.h"
+#include "store/Store.h"
+
+namespace tellumar {
+
+// String ids of the refusals of CheckNewName.
+inline constexpr int32_t kNameEmptyId = 285;      // "Name field can't be empty."
+inline constexpr int32_t kNameTakenId = 286;      // "The same name is already in database."
+
+// Longest name, patient number, height or weight text the settings page accepts.
+inline constexpr size_t kMaxFieldLength = 255;
+
+// Simple case folding of one UTF-16 code unit (ASCII, Latin-1, Latin Extended-A and Additional,
+// Greek, Cyrillic, Armenian, full-width Latin); other code units come back unchanged.
+char16_t FoldCase(char16_t c);
+
+// Equal without regard to case, code unit by code unit after FoldCase.
+bool NamesEqualNoCase(const std::u16string& a, const std::u16string& b);
+
+// Whether `name` may be given to the account `exceptId` (-1 for a new account): 0 when it may,
+// kNameEmptyId when it is empty (allowed only for the placeholder, id 0), kNameTakenId when
+// another account already carries it without regard to case.
+int32_t CheckNewName(const CAccountList& list, const std::u16string& name, int32_t exceptId);
+
+// The settings a new account starts with before the user changes any: the given language index
+// (0-2), mg/dL, default slots, targets 240/80/70/130/100/180, male, empty texts, born today.
+AccountInfo NewAccountDefaults(int32_t languageIndex);
+
+// Adds a new account made of `fields` (the name already checked with CheckNewName): the id comes
+// from m_nNextAccountId, it has no record years yet (-1), stamp 1899-12-30 00:00, reserved 0.
+// The account becomes the current one. Returns its id.
+int32_t CreateAccount(CAccountList& list, AccountInfo fields);
+
+// Deletes the current account: its neighbour becomes current, the record files of every year
+// from its first to its last year are deleted, and the account is removed and destroyed. False
+// (and nothing changed) when no user account is current; the placeholder is never deleted.
+bool DeleteCurrentAccount(CAccountList& list, CStore& store);
+
+}  // namespace tellumar
