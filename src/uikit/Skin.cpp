@@ -1,0 +1,82 @@
+#include "uikit/Skin.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace tellumar {
+namespace {
+
+QImage RenderSvg(const QString& path) {
+  QSvgRenderer renderer(path);
+  if (!renderer.isValid()) return {};
+  const QSize size = renderer.defaultSize();
+  if (size.isEmpty()) return {};
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  return image;
+}
+
+// Button state pictures without a source of their own are the normal picture pressed in by a
+// pixel and darkened (1), lit (2), or both (3), so a new button needs one drawing only.
+QImage DeriveState(const QImage& normal, int state) {
+  QImage out(normal.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter painter(&out);
+  const bool pressed = state == 1 || state == 3;
+  painter.drawImage(pressed ? QPoint(1, 1) : QPoint(0, 0), normal);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+  if (state == 1) painter.fillRect(out.rect(), QColor(0, 20, 50, 70));
+  if (state == 2) painter.fillRect(out.rect(), QColor(255, 255, 255, 46));
+  if (state == 3) painter.fillRect(out.rect(), QColor(0, 20, 50, 30));
+  return out;
+}
+
+QImage LoadSkin(const QString& name) {
+  const QString path = QStringLiteral(":/skin/%1.svg").arg(name);
+  if (QFile::exists(path)) return RenderSvg(path);
+  static const QString suffixes[] = {QStringLiteral("_1"), QStringLiteral("_2"),
+                                     QStringLiteral("_3")};
+  for (int state = 1; state <= 3; ++state) {
+    if (!name.endsWith(suffixes[state - 1])) continue;
+    const QString normal = QStringLiteral(":/skin/%1_0.svg").arg(name.left(name.size() - 2));
+    if (!QFile::exists(normal)) return {};
+    const QImage image = RenderSvg(normal);
+    return image.isNull() ? image : DeriveState(image, state);
+  }
+  return {};
+}
+
+}  // namespace
+
+QPixmap SkinImage(const QString& name) {
+  static QHash<QString, QPixmap> cache;
+  auto it = cache.constFind(name);
+  if (it != cache.constEnd()) return *it;
+  QPixmap pixmap = QPixmap::fromImage(LoadSkin(name));
+  cache.insert(name, pixmap);
+  return pixmap;
+}
+
+void InstallFonts() {
+  QFont::insertSubstitutions(QStringLiteral("Verdana"),
+                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK TC"),
+                              QStringLiteral("Noto Sans CJK SC")});
+}
+
+QFont VerdanaFont(int pixelSize, bool bold) {
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+}  // namespace tellumar
