@@ -74,6 +74,17 @@ class CMeterLink {
   bool FindBluetoothMeter();
   bool ConnectBluetooth();
   const std::string& BluetoothName() const { return m_btName; }
+  const std::array<uint8_t, 6>& BluetoothAddress() const { return m_btAddress; }
+  // The meter's name rule: the first 9 characters equal "Sorvandix" without regard to case (a
+  // shorter name is compared whole, so it never matches).
+  static bool IsMeterName(const std::string& name);
+
+  // --- test and fuzz hooks: any connected stream fd stands in for the real transport ---
+  // Takes ownership of fd as the Bluetooth socket and runs the Bluetooth handshake on it, exactly
+  // as ConnectBluetooth does after its connect.
+  bool AdoptBluetoothSocket(int fd);
+  // Takes ownership of fd as the cable port (no line settings are applied) and sets the link mode.
+  void AdoptPort(int fd, LinkMode mode);
 
   void Close();
   LinkMode Mode() const { return m_mode; }
@@ -104,6 +115,21 @@ class CMeterLink {
  private:
   // Implementation state is private to MeterLink.cpp and friends.
   struct Impl;
+
+  enum ReadResult { kReadFailed = -1, kReadSilent = 0, kReadByte = 1 };
+  ReadResult ReadPortByte(uint8_t& byte);         // one read of at most 1000 ms
+  bool ReadSocketByte(uint8_t& byte, int waitMs);  // false: wait expired, failed or closed
+  bool WaitPortByte(uint8_t& byte);                // repeats silent reads up to the limit
+  bool WriteFrame(int length);                     // the whole transmit frame, over either link
+  bool ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n);
+  void CollectFrame(int waitMs, int silentLimit);
+  bool HandshakeBluetooth();
+  bool FramedLinkOpen() const;
+  void ClosePort();
+  void CloseSocket();
+  int IdentifyText();
+  bool ReadFramedRecord(int index, TestValue& record);
+  bool ReadTextRecord(int index, TestValue& record);
   std::string m_sysfsRoot = "/sys";
   std::string m_devRoot = "/dev";
   std::string m_fixedPort;

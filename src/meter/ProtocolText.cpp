@@ -1,0 +1,208 @@
+// The line-oriented text protocol of the glucose and Dovr meters (cable only, 9600 baud).
+
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "meter/MeterLink.h"
+
+namespace tellumar {
+
+namespace {
+
+constexpr uint8_t kEnq = 0x05;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kEtx = 0x03;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+
+constexpr size_t kLineSize = 256;
+constexpr size_t kNameSize = 32;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Decimal integer as the meters write it: optional blanks and sign, then digits; anything else
+// ends the number, and no digits at all reads as 0. Saturates instead of overflowing.
+int ToInt(const std::string& text) {
+  const char* p = text.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long n = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    n = n * 10 + (*p - '0');
+    if (n > INT_MAX) n = INT_MAX;
+  }
+  return static_cast<int>(negative ? -n : n);
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = line.find(',', start);
+    if (comma == std::string::npos) {
+      fields.push_back(line.substr(start));
+      return fields;
+    }
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+// A decimal fraction, always with "." whatever the process locale says.
+double ToDouble(const std::string& text) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  double value = 0.0;
+  if (std::from_chars(p, end, value).ec != std::errc{}) return 0.0;
+  return value;
+}
+
+// mg/dL per mmol/L of the analyte a variant 2 header names.
+double AnalyteFactor(int analyte) {
+  switch (analyte) {
+    case 1: return 168.1;
+    case 2: return 38.66;
+    default: return 18.0;
+  }
+}
+
+}  // namespace
+
+bool CMeterLink::HandshakeText() {
+  if (m_port < 0) return false;
+  uint8_t buffer = kEnq;
+  if (::write(m_port, &buffer, 1) != 1) return false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    uint8_t byte = 0;
+    const ReadResult r = ReadPortByte(byte);
+    if (r == kReadByte) buffer = byte;
+    if (r != kReadFailed && buffer == kAck) {
+      m_mode = LinkCableText;
+      return true;
+    }
+    // The meter expects the exchange byte again: ENQ while it stayed silent, else what it sent.
+    if (attempt < 4) (void)::write(m_port, &buffer, 1);
+  }
+  return false;
+}
+
+int CMeterLink::IdentifyText() {
+  uint8_t byte = 0;
+  if (!WaitPortByte(byte) || byte != kSoh) return -1;
+  uint8_t type = 0;
+  if (!WaitPortByte(type)) return -1;
+  if (type <= '2') {
+    m_textVariant = 1;
+    uint8_t next = 0;
+    if (!WaitPortByte(next)) return -1;
+    const int skip = next == ' ' ? 10 : 4;
+    for (int i = 0; i < skip; ++i)
+      if (!WaitPortByte(byte)) return -1;
+    // Only '0', '1' and '2' name an analyte; anything lower would select no category at all (or
+    // pass for the framed protocol's "every category").
+    if (type < '0') return -1;
+    return type - '0' + 1;
+  }
+  m_textVariant = 2;
+  char name[kNameSize] = {};
+  size_t pos = 0;
+  name[pos++] = static_cast<char>(type);
+  while (pos < kNameSize) {
+    if (!WaitPortByte(byte)) return -1;
+    if (byte == kLf) break;
+    if (byte == kCr) {
+      ++pos;
+      continue;
+    }
+    name[pos++] = static_cast<char>(byte);
+  }
+  if (!WaitPortByte(byte)) return -1;
+  const std::string_view text(name, strnlen(name, kNameSize));
+  if (EqualsNoCase(text, "Uric Acid")) {
+    m_analyte = 1;
+    return 2;
+  }
+  if (EqualsNoCase(text, "Glucose")) {
+    m_analyte = 0;
+    return 1;
+  }
+  if (EqualsNoCase(text, "Cholesterol")) {
+    m_analyte = 2;
+    return 3;
+  }
+  m_analyte = 0;
+  return -1;
+}
+
+bool CMeterLink::ReadTextRecord(int index, TestValue& record) {
+  std::string line;
+  line.reserve(kLineSize);
+  bool complete = false;
+  bool pending = false;  // a byte after a lone CR starts the next line
+  uint8_t byte = 0;
+  while (!complete) {
+    if (!pending && !WaitPortByte(byte)) return false;
+    pending = false;
+    if (byte == kEtx) {
+      uint8_t drop = 0;
+      WaitPortByte(drop);
+      return false;
+    }
+    if (byte == kCr) {
+      if (!WaitPortByte(byte)) return false;
+      if (byte == kLf) {
+        complete = true;
+      } else {
+        line.clear();
+        pending = true;
+      }
+      continue;
+    }
+    line.push_back(static_cast<char>(byte));
+    if (line.size() >= kLineSize) complete = true;
+  }
+
+  const std::vector<std::string> fields = SplitFields(line);
+  if (fields.size() < 7) return false;
+  TestValue value;
+  value.m_nCategory = index;
+  value.m_nRecordNo = ToInt(fields[0]);
+  value.m_dtTest = CDateTime::FromParts(ToInt(fields[1]), ToInt(fields[2]), ToInt(fields[3]),
+                                        ToInt(fields[4]), ToInt(fields[5]), 0);
+  if (m_textVariant == 2) {
+    if (EqualsNoCase(fields[6], "Lo.")) {
+      value.m_fValue = kValueLow;
+    } else if (EqualsNoCase(fields[6], "Hi.")) {
+      value.m_fValue = kValueHigh;
+    } else {
+      if (fields.size() < 8) return false;
+      if (EqualsNoCase(fields[7], "mg_dl"))
+        value.m_fValue = static_cast<float>(ToInt(fields[6]));
+      else
+        value.m_fValue = static_cast<float>(ToDouble(fields[6]) * AnalyteFactor(m_analyte));
+    }
+  } else {
+    value.m_fValue = static_cast<float>(ToInt(fields[6]));
+  }
+  record = std::move(value);
+  return true;
+}
+
+}  // namespace tellumar
