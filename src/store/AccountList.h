@@ -12,6 +12,8 @@
 
 namespace tellumar {
 
+class CArchive;
+
 class CAccountList {
  public:
   int32_t m_nNextAccountId = 1;
@@ -43,6 +45,12 @@ class CAccountList {
   // Removes and returns the account with that id (nullptr when none).
   std::unique_ptr<CAccount> RemoveAccount(int32_t id);
   void RemoveAll() { m_accounts.clear(); }
+  // Puts an account in front of the others (the placeholder's place), keeping its id.
+  void AddHead(std::unique_ptr<CAccount> account);
+
+  // The count, then every account as an object (reading appends in file order). The account
+  // file's leading next-id value is the store's business.
+  void Serialize(CArchive& ar);
 
   auto begin() { return m_accounts.begin(); }
   auto end() { return m_accounts.end(); }

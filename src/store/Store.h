@@ -9,13 +9,17 @@
 // 0600: this is health data.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "store/AccountList.h"
 #include "store/TestDataList.h"
 
 namespace tellumar {
+
+class CArchive;
 
 // The user's documents folder: XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default
 // ~/.config), else $HOME/Documents. The desktop program and tellumar-cli both call this, so they
@@ -33,7 +37,10 @@ struct LoadProblem {
 class CStore {
  public:
   // `documents` is the documents folder (GetDocumentsFolder() for the real program).
+  // The ANSI code page for 1-byte strings follows the system language (SystemLanguageOffset()
+  // until LoadAccounts or SetSystemLanguage says otherwise).
   explicit CStore(std::string documents);
+  void SetSystemLanguage(int32_t offset) { m_systemLanguage = offset; }
 
   const std::string& DocumentsFolder() const { return m_documents; }
   std::string DataFolder() const;                 // .../QVR/Sorvandix R-Ezazev Udazov
@@ -67,8 +74,16 @@ class CStore {
   bool DeleteYearFile(const CAccountList& list, int32_t accountId, int year);
 
  private:
+  bool EnsureFolder(const std::string& path) const;
+  void NoteDamage(const std::string& path, const std::string& reason, LoadProblem* problem);
+  bool KeepDamagedCopyBeforeWriting(const std::string& path);
+  bool WriteFile(const std::string& path, const std::function<void(CArchive&)>& body);
+
   std::string m_documents;
   int32_t m_systemLanguage = 0;
+  // Damaged files whose bytes could not be copied yet: they are copied before being replaced,
+  // and not replaced at all while that fails.
+  std::set<std::string> m_uncopiedDamage;
 };
 
 }  // namespace tellumar

@@ -10,6 +10,8 @@
 
 namespace tellumar {
 
+class CArchive;
+
 class CTestDataList {
  public:
   // Inserts after every record with an equal or earlier (or invalid) time and before the first
@@ -17,6 +19,10 @@ class CTestDataList {
   // destroyed and -1 is returned. Otherwise the position of the new record.
   int32_t InsertSorted(std::unique_ptr<CTestData> record);
   void AddTail(std::unique_ptr<CTestData> record);
+  void RemoveAll() { m_records.clear(); }
+
+  // The count, then every record as an object (reading appends in file order).
+  void Serialize(CArchive& ar);
 
   size_t GetCount() const { return m_records.size(); }
   bool IsEmpty() const { return m_records.empty(); }

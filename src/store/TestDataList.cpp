@@ -1,0 +1,30 @@
+#include "store/TestDataList.h"
+
+#include "store/Archive.h"
+
+namespace tellumar {
+
+int32_t CTestDataList::InsertSorted(std::unique_ptr<CTestData> record) {
+  const TestValue& v = record->Value();
+  size_t i = 0;
+  for (; i < m_records.size(); ++i) {
+    const TestValue& e = m_records[i]->Value();
+    if (v.m_dtTest == e.m_dtTest && v.m_nCategory == e.m_nCategory && v.m_fValue == e.m_fValue) return -1;
+    if (v.m_dtTest < e.m_dtTest) break;
+  }
+  m_records.insert(m_records.begin() + static_cast<ptrdiff_t>(i), std::move(record));
+  return static_cast<int32_t>(i);
+}
+
+void CTestDataList::AddTail(std::unique_ptr<CTestData> record) { m_records.push_back(std::move(record)); }
+
+void CTestDataList::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    WriteObjectList(ar, CArchive::kTestDataClass, m_records, m_records.size());
+  } else {
+    ReadObjectList<CTestData>(ar, CArchive::kTestDataClass,
+                              [this](std::unique_ptr<CTestData> r) { m_records.push_back(std::move(r)); });
+  }
+}
+
+}  // namespace tellumar
