@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "settings/SettingsRules.h"
+
 namespace tellumar {
 namespace {
 
@@ -83,6 +85,15 @@ AccountInfo NewAccountDefaults(int32_t languageIndex) {
   AccountInfo info = MakeDefaultAccountInfo(languageIndex, false);
   info.m_nTestUnit = 0;
   return info;
+}
+
+void ApplyTestUnit(AccountInfo& info, int32_t testUnit) {
+  if (info.m_nTestUnit == testUnit) return;
+  for (double* target : {&info.m_dHyperglycemia, &info.m_dHypoglycemia, &info.m_dPreMealLow, &info.m_dPreMealHigh,
+                         &info.m_dPostMealLow, &info.m_dPostMealHigh}) {
+    *target = ParseDecimal(ConvertTargetText(TargetText(*target, info.m_nTestUnit), testUnit));
+  }
+  info.m_nTestUnit = testUnit;
 }
 
 int32_t CreateAccount(CAccountList& list, AccountInfo fields) {

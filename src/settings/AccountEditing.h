@@ -35,6 +35,11 @@ int32_t CheckNewName(const CAccountList& list, const std::u16string& name, int32
 // (0-2), mg/dL, default slots, targets 240/80/70/130/100/180, male, empty texts, born today.
 AccountInfo NewAccountDefaults(int32_t languageIndex);
 
+// Switches the test unit of `info` the way the settings page does when the user picks another
+// unit: each target is shown in the old unit, converted as a text, and read back (so 130 mg/dL
+// becomes 7.22 mmol/L). Nothing happens when the unit does not change.
+void ApplyTestUnit(AccountInfo& info, int32_t testUnit);
+
 // Adds a new account made of `fields` (the name already checked with CheckNewName): the id comes
 // from m_nNextAccountId, it has no record years yet (-1), stamp 1899-12-30 00:00, reserved 0.
 // The account becomes the current one. Returns its id.
