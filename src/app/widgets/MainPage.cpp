@@ -1,0 +1,136 @@
+#include "app/widgets/MainPage.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "app/widgets/Warn.h"
+#include "store/AccountList.h"
+#include "uikit/BmpButton.h"
+#include "uikit/Skin.h"
+
+namespace tellumar {
+namespace {
+
+struct ButtonPlace {
+  int id;
+  QPoint pos;
+  const char* skin;
+  int tip;
+};
+
+constexpr ButtonPlace kButtons[] = {
+    {CMainPage::IDC_CLOSE, {951, 17}, "close", 142},
+    {CMainPage::IDC_MINIMIZE, {900, 17}, "minimize", 141},
+    {CMainPage::IDC_REPORT, {175, 141}, "func_report", 134},
+    {CMainPage::IDC_DIAGRAM, {175, 398}, "func_diagram", 138},
+    {CMainPage::IDC_DOWNLOAD, {562, 142}, "func_download", 136},
+    {CMainPage::IDC_SETTINGS, {563, 398}, "func_settings", 140},
+};
+
+struct LabelPlace {
+  int id;
+  QRect rect;
+  QColor background;
+  int text;
+};
+
+const LabelPlace kLabels[] = {
+    {CMainPage::IDC_REPORT_LABEL, QRect(QPoint(169, 344), QPoint(434, 374)), QColor(14, 79, 151), 133},
+    {CMainPage::IDC_DIAGRAM_LABEL, QRect(QPoint(180, 602), QPoint(429, 629)), QColor(50, 108, 173), 137},
+    {CMainPage::IDC_DOWNLOAD_LABEL, QRect(QPoint(554, 344), QPoint(824, 374)), QColor(14, 79, 151), 135},
+    {CMainPage::IDC_TOOL_LABEL, QRect(QPoint(565, 602), QPoint(816, 629)), QColor(50, 108, 173), 139},
+};
+
+constexpr QPoint kVersionPos(805, 710);
+
+}  // namespace
+
+CMainPage::CMainPage(QWidget* parent, const CAccountList& accounts)
+    : QWidget(parent), m_accounts(accounts), m_bmpBackground(SkinImage("main_bg")) {
+  setFocusPolicy(Qt::StrongFocus);
+  m_strVersion = QString::asprintf("V%s (%s)", TELLUMAR_VERSION, TELLUMAR_BUILD_DATE);
+
+  for (const ButtonPlace& place : kButtons) {
+    auto* button = new CBmpButton(this, place.id, place.pos);
+    button->setObjectName(QString::number(place.id));
+    button->LoadBitmaps(place.skin);
+    connect(button, &CBmpButton::command, this, &CMainPage::OnCommand);
+  }
+  // Until somebody has logged in, the function buttons look greyed.
+  for (int id = IDC_REPORT; id <= IDC_SETTINGS; ++id) Button(id)->SetEnabledLook(false);
+
+  for (const LabelPlace& place : kLabels) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::number(place.id));
+    label->setGeometry(place.rect);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(VerdanaFont(17, true));
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, place.background);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+  }
+  SetTexts();
+}
+
+CBmpButton* CMainPage::Button(int id) const { return findChild<CBmpButton*>(QString::number(id)); }
+QLabel* CMainPage::Label(int id) const { return findChild<QLabel*>(QString::number(id)); }
+
+void CMainPage::EnableFunctions(bool enable) {
+  for (int id = IDC_REPORT; id <= IDC_SETTINGS; ++id) Button(id)->SetEnabledLook(enable);
+}
+
+void CMainPage::SetTexts() {
+  const int offset = m_accounts.GetLanguageOffset();
+  for (const LabelPlace& place : kLabels) Label(place.id)->setText(Text(place.text + offset));
+  for (const ButtonPlace& place : kButtons) Button(place.id)->setToolTip(Text(place.tip + offset));
+}
+
+void CMainPage::OnCommand(int id) {
+  switch (id) {
+    case IDC_CLOSE: emit closeRequested(); break;
+    case IDC_MINIMIZE: emit minimizeRequested(); break;
+    case IDC_REPORT: emit showPage(kPageReport); break;
+    case IDC_DIAGRAM: emit showPage(kPageDiagram); break;
+    case IDC_DOWNLOAD: emit showPage(kPageDownload); break;
+    case IDC_SETTINGS: emit showPage(kPageSettings); break;
+    default: break;
+  }
+}
+
+void CMainPage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  if (m_bmpBackground.isNull()) {
+    painter.fillRect(rect(), QColor(14, 79, 151));
+  } else {
+    painter.drawPixmap(0, 0, m_bmpBackground);
+  }
+  painter.setPen(Qt::white);
+  painter.setFont(VerdanaFont(14, false));
+  painter.drawText(QRect(kVersionPos, QSize(width() - kVersionPos.x(), height() - kVersionPos.y())),
+                   Qt::AlignLeft | Qt::AlignTop, m_strVersion);
+}
+
+// A change of user or of the user's language shows as soon as the page is back in front.
+void CMainPage::focusInEvent(QFocusEvent* event) {
+  SetTexts();
+  QWidget::focusInEvent(event);
+}
+
+void CMainPage::mousePressEvent(QMouseEvent* event) {
+  m_drag.Press(this, event);
+  QWidget::mousePressEvent(event);
+}
+void CMainPage::mouseMoveEvent(QMouseEvent* event) {
+  m_drag.Move(this, event);
+  QWidget::mouseMoveEvent(event);
+}
+void CMainPage::mouseReleaseEvent(QMouseEvent* event) {
+  m_drag.Release(this, event);
+  QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace tellumar

@@ -1,0 +1,58 @@
+#pragma once
+// The program's only top-level window: borderless, skin-shaped, fixed size. It owns the account
+// list for the whole run, hosts the home page and the function page, runs the login dialog once
+// right after it is created, and writes the account file when it closes.
+
+#include <QPolygon>
+#include <QWidget>
+#include <memory>
+
+#include "store/Store.h"
+
+namespace tellumar {
+
+class CAccountList;
+class CFunctionPage;
+class CMainPage;
+
+class CMainWnd : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kLoginDelayMs = 100;
+
+  // `problem`: what loading the account file found wrong with it, shown before the login.
+  CMainWnd(CStore& store, std::unique_ptr<CAccountList> accounts, LoadProblem problem = {});
+  ~CMainWnd() override;
+
+  // Direction 0: the function page opens sheet `page`; direction 1: back to the home page.
+  void ShowPage(int page, int direction);
+
+  CAccountList& Accounts() { return *m_pAccounts; }
+  CMainPage* MainPage() const { return m_pMainPage; }
+  CFunctionPage* FunctionPage() const { return m_pFunctionPage; }
+
+  // Where the window opens: centred across the available width, and vertically between the top
+  // of the screen and the top of the taskbar (the bottom of the available area).
+  static QPoint WindowPosition(const QRect& available, const QSize& size);
+  // The bevelled outline of the window.
+  static QPolygon WindowShape();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void RunLogin();
+  void ReportDamagedAccountFile();
+  bool WriteAccountFile();
+
+  CStore& m_store;
+  std::unique_ptr<CAccountList> m_pAccounts;
+  LoadProblem m_loadProblem;
+  CMainPage* m_pMainPage = nullptr;
+  CFunctionPage* m_pFunctionPage = nullptr;
+  bool m_bSaved = false;
+};
+
+}  // namespace tellumar

@@ -1,0 +1,35 @@
+#include "app/widgets/PlaceholderSheet.h"
+
+#include <QPainter>
+
+#include "app/widgets/Warn.h"
+#include "store/AccountList.h"
+#include "uikit/Skin.h"
+
+namespace tellumar {
+
+CPlaceholderSheet::CPlaceholderSheet(QWidget* parent, CAccountList& accounts, CStore& store, int titleId)
+    : CSheet(parent, accounts, store), m_nTitleId(titleId), m_bmpBackground(SkinImage("sheet_bg")) {
+  setFocusPolicy(Qt::StrongFocus);
+  Refresh();
+}
+
+void CPlaceholderSheet::Refresh() {
+  m_strTitle = Text(m_nTitleId + m_accounts.GetLanguageOffset());
+  update();
+}
+
+void CPlaceholderSheet::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (m_bmpBackground.isNull()) {
+    painter.fillRect(rect(), QColor(240, 249, 253));
+  } else {
+    painter.drawPixmap(0, 0, m_bmpBackground);
+  }
+  painter.setFont(VerdanaFont(20, true));
+  painter.setPen(QColor(100, 100, 100));
+  painter.drawText(rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, m_strTitle);
+}
+
+}  // namespace tellumar

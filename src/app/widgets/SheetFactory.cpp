@@ -1,0 +1,22 @@
+#include "app/widgets/SheetFactory.h"
+
+#include "app/widgets/PlaceholderSheet.h"
+#include "app/widgets/Warn.h"
+#include "settings/widgets/SettingSheet.h"
+
+namespace tellumar {
+
+CSheet* CreateSheet(int page, QWidget* parent, CAccountList& accounts, CStore& store) {
+  CSheet* sheet = nullptr;
+  switch (page) {
+    case kPageReport: sheet = new CPlaceholderSheet(parent, accounts, store, 133); break;
+    case kPageDiagram: sheet = new CPlaceholderSheet(parent, accounts, store, 137); break;
+    case kPageDownload: sheet = new CPlaceholderSheet(parent, accounts, store, 135); break;
+    case kPageSettings: sheet = new CSettingSheet(parent, accounts, store); break;
+    default: return nullptr;
+  }
+  sheet->hide();
+  return sheet;
+}
+
+}  // namespace tellumar

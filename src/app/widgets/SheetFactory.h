@@ -1,0 +1,16 @@
+#pragma once
+// Where the function page gets its four sheets. Swapping a placeholder for a real sheet is a
+// change of one line in SheetFactory.cpp.
+
+class QWidget;
+
+namespace tellumar {
+
+class CAccountList;
+class CSheet;
+class CStore;
+
+// The sheet of `page` (kPageReport .. kPageSettings), created hidden as a child of `parent`.
+CSheet* CreateSheet(int page, QWidget* parent, CAccountList& accounts, CStore& store);
+
+}  // namespace tellumar
