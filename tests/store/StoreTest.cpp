@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ByteBuilder.h"
+#include "store/Store.h"
+
+namespace tellumar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteBuilder;
+
+std::vector<uint8_t> FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t Mode(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "tellumar-store-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    m_root = tmpl;
+    m_docs = m_root / "Documents";
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  CStore Store() const { return CStore(m_docs.string()); }
+  fs::path Data() const { return m_docs / "QVR" / "Sorvandix R-Ezazev Udazov"; }
+
+  static std::unique_ptr<CAccount> User(const std::u16string& name) {
+    AccountInfo info = MakeDefaultAccountInfo(0, false);
+    info.m_strName = name;
+    return std::make_unique<CAccount>(info);
+  }
+
+  static std::unique_ptr<CTestDataList> Records(std::initializer_list<int32_t> recordNos) {
+    auto list = std::make_unique<CTestDataList>();
+    for (int32_t n : recordNos) {
+      TestValue v;
+      v.m_nRecordNo = n;
+      v.m_fValue = 100.0f + static_cast<float>(n);
+      v.m_dtTest = CDateTime::FromParts(2014, 3, 1, 8) ;
+      v.m_dtTest.m_dt += n / 1440.0;
+      list->InsertSorted(std::make_unique<CTestData>(v));
+    }
+    return list;
+  }
+
+  static std::vector<int32_t> RecordNos(const CTestDataList& list) {
+    std::vector<int32_t> out;
+    for (const auto& r : list) out.push_back(r->Value().m_nRecordNo);
+    return out;
+  }
+
+  fs::path m_root;
+  fs::path m_docs;
+};
+
+// The account file of a new store: the placeholder alone, English, born today (UTC).
+std::vector<uint8_t> NewStoreAccountFile() {
+  ByteBuilder b;
+  b.i32(1).u16(1).classDesc("CAccount");
+  b.i32(0).i32(-1).i32(-1).date(0, 0.0).wstr(u"").wstr(u"").i32(0).date(0, CDateTime::TodayUtc().m_dt);
+  b.raw({1}).i32(0).wstr(u"").i32(0).wstr(u"").i32(0).i32(0);
+  for (int32_t s : {12, 16, 16, 20, 20, 24, 24, 30, 30, 36, 36, 40, 40, 12}) b.i32(s);
+  for (double d : {240.0, 80.0, 70.0, 130.0, 100.0, 180.0}) b.f64(d);
+  return b.bytes;
+}
+
+TEST_F(StoreTest, FirstStartMakesTheFoldersAndThe197ByteAccountFile) {
+  const mode_t oldMask = ::umask(0);
+  CStore store = Store();
+  LoadProblem problem;
+  auto list = store.LoadAccounts(0, &problem);
+  EXPECT_FALSE(problem.damaged);
+  EXPECT_TRUE(fs::is_directory(Data()));
+  EXPECT_FALSE(fs::exists(Data() / "Account.pld"));  // nothing is written before exit
+  EXPECT_EQ(Mode(m_docs / "QVR"), 0700u);
+  EXPECT_EQ(Mode(Data()), 0700u);
+  ASSERT_EQ(list->GetCount(), 1u);
+  EXPECT_EQ(list->m_nNextAccountId, 1);
+  EXPECT_EQ(list->m_nCurrentAccountId, -1);
+  EXPECT_EQ(list->GetAt(0).Info().m_nAccountId, 0);
+
+  EXPECT_TRUE(store.SaveAccounts(*list));
+  EXPECT_EQ(list->GetCount(), 0u);
+  const auto bytes = FileBytes(Data() / "Account.pld");
+  EXPECT_EQ(bytes.size(), 197u);
+  EXPECT_EQ(bytes, NewStoreAccountFile());
+  EXPECT_EQ(Mode(Data() / "Account.pld"), 0600u);
+  EXPECT_EQ(Names(Data()), std::vector<std::string>{"Account.pld"});  // no temporary file left
+  ::umask(oldMask);
+}
+
+TEST_F(StoreTest, PlaceholderFollowsTheSystemLanguage) {
+  for (int32_t system : {1000, 2000}) {
+    auto list = Store().LoadAccounts(system);
+    const AccountInfo& p = list->GetAt(0).Info();
+    EXPECT_EQ(list->m_nSystemLanguage, system);
+    EXPECT_EQ(p.m_nLanguage, system / 1000);
+    EXPECT_EQ(p.m_nTestUnit, system == 2000 ? 1 : 0);
+    EXPECT_EQ(list->GetLanguageOffset(), system);
+  }
+}
+
+TEST_F(StoreTest, RecordFileIsThe45ByteExample) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(0);
+  accounts->AddAccount(User(u"Ann"), 3);
+  const CAccount* ann = accounts->FindAccount(3);
+
+  std::unique_ptr<CTestDataList> list;
+  ASSERT_TRUE(store.LoadYear(ann, 2014, list));
+  ASSERT_TRUE(list && list->IsEmpty());
+  TestValue v;
+  v.m_nCategory = kGlucose;
+  v.m_nRecordNo = 5;
+  v.m_fValue = 105.0f;
+  v.m_dtTest = CDateTime::FromParts(2014, 12, 31, 8, 30);
+  EXPECT_EQ(list->InsertSorted(std::make_unique<CTestData>(v)), 0);
+  ASSERT_TRUE(store.SaveYear(ann, 2014, std::move(list)));
+
+  const std::vector<uint8_t> expected = {
+      0x01, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x09, 0x00, 'C',  'T',  'e',  's',  't',  'D',  'a',
+      't',  'a',  0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x55,
+      0x55, 0x55, 0x55, 0x8B, 0x82, 0xE4, 0x40, 0x00, 0x00, 0xD2, 0x42, 0xFF, 0xFE, 0xFF, 0x00};
+  const fs::path file = Data() / "2014" / "TD00000003.pld";
+  EXPECT_EQ(FileBytes(file), expected);
+  EXPECT_EQ(Mode(file), 0600u);
+
+  ASSERT_TRUE(store.LoadYear(ann, 2014, list));
+  ASSERT_EQ(list->GetCount(), 1u);
+  EXPECT_EQ(list->GetAt(0).Value().m_dtTest, v.m_dtTest);
+  EXPECT_EQ(list->GetAt(0).Value().m_fValue, 105.0f);
+
+  // An empty list is the two bytes 00 00.
+  list->RemoveAll();
+  ASSERT_TRUE(store.SaveYear(ann, 2014, std::move(list)));
+  EXPECT_EQ(FileBytes(file), (std::vector<uint8_t>{0x00, 0x00}));
+}
+
+TEST_F(StoreTest, LoadYearWithoutAFileLeavesAnEmptyFolder) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(0);
+  accounts->AddAccount(User(u"Ann"), -1);
+  std::unique_ptr<CTestDataList> list;
+  LoadProblem problem;
+  ASSERT_TRUE(store.LoadYear(accounts->FindAccount(1), 2013, list, &problem));
+  EXPECT_TRUE(list->IsEmpty());
+  EXPECT_FALSE(problem.damaged);
+  EXPECT_TRUE(fs::is_directory(Data() / "2013"));
+  EXPECT_TRUE(fs::is_empty(Data() / "2013"));
+
+  EXPECT_FALSE(store.LoadYear(nullptr, 2013, list));
+  EXPECT_FALSE(store.SaveYear(nullptr, 2013, Records({1})));
+  EXPECT_FALSE(store.SaveYear(accounts->FindAccount(1), 2013, nullptr));
+}
+
+TEST_F(StoreTest, AccountIdsAreNeverReused) {
+  {
+    CStore store = Store();
+    auto list = store.LoadAccounts(0);
+    list->AddAccount(User(u"Ann"), -1);
+    list->AddAccount(User(u"Bob"), -1);
+    EXPECT_EQ(list->FindAccountIdByName(u"Bob"), 2);
+    list->RemoveAccount(list->FindAccountIdByName(u"Ann"));
+    ASSERT_TRUE(store.SaveAccounts(*list));
+  }
+  CStore store = Store();
+  auto list = store.LoadAccounts(0);
+  ASSERT_EQ(list->GetCount(), 2u);
+  EXPECT_EQ(list->m_nNextAccountId, 3);
+  list->AddAccount(User(u"Carl"), -1);
+  EXPECT_EQ(list->FindAccountIdByName(u"Carl"), 3);
+  // WriteAccounts keeps the accounts in memory.
+  ASSERT_TRUE(store.WriteAccounts(*list));
+  EXPECT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(Store().LoadAccounts(0)->FindAccountIdByName(u"Carl"), 3);
+}
+
+TEST_F(StoreTest, DeleteYearFileRemovesOnlyThatAccountsFiles) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(0);
+  accounts->AddAccount(User(u"Ann"), -1);
+  accounts->AddAccount(User(u"Bob"), -1);
+  const CAccount* ann = accounts->FindAccount(1);
+  const CAccount* bob = accounts->FindAccount(2);
+  ASSERT_TRUE(store.SaveYear(ann, 2012, Records({1})));
+  ASSERT_TRUE(store.SaveYear(ann, 2014, Records({2})));
+  ASSERT_TRUE(store.SaveYear(bob, 2013, Records({3})));
+  ASSERT_TRUE(store.SaveYear(bob, 2014, Records({4})));
+
+  EXPECT_TRUE(store.DeleteYearFile(*accounts, 1, 2012));
+  EXPECT_FALSE(store.DeleteYearFile(*accounts, 1, 2013));  // no file that year: nothing deleted
+  EXPECT_TRUE(store.DeleteYearFile(*accounts, 1, 2014));
+  EXPECT_FALSE(store.DeleteYearFile(*accounts, 7, 2014));  // no such account
+  EXPECT_TRUE(fs::is_directory(Data() / "2012"));
+  EXPECT_EQ(Names(Data() / "2013"), std::vector<std::string>{"TD00000002.pld"});
+  EXPECT_EQ(Names(Data() / "2014"), std::vector<std::string>{"TD00000002.pld"});
+}
+
+TEST_F(StoreTest, DamagedAccountFileKeepsWhatWasReadAndEveryByte) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;  // accounts written, in order
+    int32_t storedNextId;
+    size_t cut;                // bytes removed from the end
+    std::vector<int32_t> expectedIds;
+    int32_t expectedNextId;
+    bool placeholderRead;
+  } cases[] = {
+      {"cut in the last account", {0, 5, 7}, 3, 10, {0, 5}, 6, true},
+      {"no placeholder before the damage", {4, 9}, 10, 100, {0, 4}, 10, false},
+      {"cut in the first account", {0}, 1, 1, {0}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_docs);
+    CStore store = Store();
+    {
+      auto list = store.LoadAccounts(0);
+      list->RemoveAll();
+      for (int32_t id : c.ids) list->AddAccount(User(u"U" + std::u16string(1, char16_t(u'0' + id))), id);
+      list->m_nNextAccountId = c.storedNextId;
+      ASSERT_TRUE(store.WriteAccounts(*list));
+    }
+    const fs::path file = Data() / "Account.pld";
+    auto damaged = FileBytes(file);
+    damaged.resize(damaged.size() - c.cut);
+    WriteBytes(file, damaged);
+
+    LoadProblem problem;
+    CStore reader = Store();
+    auto list = reader.LoadAccounts(0, &problem);
+    EXPECT_TRUE(problem.damaged);
+    EXPECT_EQ(problem.reason, "unexpected end of file");
+    EXPECT_EQ(problem.path, file.string());
+    std::vector<int32_t> ids;
+    for (const auto& a : *list) ids.push_back(a->Info().m_nAccountId);
+    EXPECT_EQ(ids, c.expectedIds);
+    EXPECT_EQ(list->GetAt(0).Info().m_strName, c.placeholderRead ? u"U0" : u"");
+    EXPECT_EQ(list->m_nNextAccountId, c.expectedNextId);
+
+    ASSERT_FALSE(problem.keptCopy.empty());
+    EXPECT_EQ(fs::path(problem.keptCopy).parent_path(), Data());
+    EXPECT_EQ(fs::path(problem.keptCopy).filename().string().rfind("Account.pld.damaged-", 0), 0u);
+    EXPECT_EQ(FileBytes(problem.keptCopy), damaged);
+    EXPECT_EQ(Mode(problem.keptCopy), 0600u);
+
+    ASSERT_TRUE(reader.SaveAccounts(*list));
+    EXPECT_EQ(FileBytes(problem.keptCopy), damaged);
+    LoadProblem again;
+    auto reread = Store().LoadAccounts(0, &again);
+    EXPECT_FALSE(again.damaged);
+    EXPECT_EQ(reread->GetCount(), c.expectedIds.size());
+  }
+}
+
+TEST_F(StoreTest, ShortAccountFileStartsLikeANewStore) {
+  CStore store = Store();
+  store.LoadAccounts(0);
+  WriteBytes(Data() / "Account.pld", {0x05, 0x00});
+  LoadProblem problem;
+  auto list = store.LoadAccounts(0, &problem);
+  EXPECT_TRUE(problem.damaged);
+  ASSERT_EQ(list->GetCount(), 1u);
+  EXPECT_EQ(list->m_nNextAccountId, 1);
+  EXPECT_EQ(FileBytes(problem.keptCopy), (std::vector<uint8_t>{0x05, 0x00}));
+}
+
+TEST_F(StoreTest, AnAccountFileThatCannotBeCopiedIsNeverReplaced) {
+  CStore store = Store();
+  store.LoadAccounts(0);
+  fs::create_directory(Data() / "Account.pld");  // opens, but reads fail
+  LoadProblem problem;
+  auto list = store.LoadAccounts(0, &problem);
+  EXPECT_TRUE(problem.damaged);
+  EXPECT_TRUE(problem.keptCopy.empty());
+  EXPECT_FALSE(store.SaveAccounts(*list));
+  EXPECT_EQ(list->GetCount(), 0u);
+  EXPECT_TRUE(fs::is_directory(Data() / "Account.pld"));
+}
+
+TEST_F(StoreTest, DamagedRecordFileKeepsEarlierRecordsAndACopy) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(0);
+  accounts->AddAccount(User(u"Ann"), -1);
+  const CAccount* ann = accounts->FindAccount(1);
+  ASSERT_TRUE(store.SaveYear(ann, 2014, Records({1, 2, 3})));
+  const fs::path file = Data() / "2014" / "TD00000001.pld";
+  auto damaged = FileBytes(file);
+  damaged.resize(damaged.size() - 3);
+  WriteBytes(file, damaged);
+
+  std::unique_ptr<CTestDataList> list;
+  LoadProblem problem;
+  ASSERT_TRUE(store.LoadYear(ann, 2014, list, &problem));
+  EXPECT_EQ(RecordNos(*list), (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(problem.damaged);
+  EXPECT_EQ(problem.path, file.string());
+  EXPECT_EQ(FileBytes(problem.keptCopy), damaged);
+  EXPECT_EQ(fs::path(problem.keptCopy).filename().string().rfind("TD00000001.pld.damaged-", 0), 0u);
+
+  list->InsertSorted(std::move(Records({4})->begin()[0]));
+  ASSERT_TRUE(store.SaveYear(ann, 2014, std::move(list)));
+  EXPECT_EQ(FileBytes(problem.keptCopy), damaged);
+  ASSERT_TRUE(store.LoadYear(ann, 2014, list, &problem));
+  EXPECT_FALSE(problem.damaged);
+  EXPECT_EQ(RecordNos(*list), (std::vector<int32_t>{1, 2, 4}));
+}
+
+TEST_F(StoreTest, IncompleteWritesFailAndKeepTheOldFile) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(0);
+  accounts->AddAccount(User(u"Ann"), -1);
+  const CAccount* ann = accounts->FindAccount(1);
+  ASSERT_TRUE(store.SaveYear(ann, 2014, Records({1, 2})));
+  const fs::path file = Data() / "2014" / "TD00000001.pld";
+  const auto before = FileBytes(file);
+
+  // A file-size limit stands in for a full disk: writes stop part way.
+  std::vector<int32_t> many;
+  for (int32_t i = 0; i < 1000; ++i) many.push_back(i);
+  auto big = std::make_unique<CTestDataList>();
+  for (int32_t n : many) {
+    TestValue v;
+    v.m_nRecordNo = n;
+    v.m_dtTest = CDateTime(41700.0 + n);
+    big->AddTail(std::make_unique<CTestData>(v));
+  }
+  struct rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 10000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = store.SaveYear(ann, 2014, std::move(big));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(big, nullptr);  // consumed all the same
+  EXPECT_EQ(FileBytes(file), before);
+  EXPECT_EQ(Names(Data() / "2014"), std::vector<std::string>{"TD00000001.pld"});
+
+  // A year "folder" that is a file cannot hold the record file.
+  WriteBytes(Data() / "2015", {1});
+  EXPECT_FALSE(store.SaveYear(ann, 2015, Records({1})));
+}
+
+TEST_F(StoreTest, OneByteRemarksReadInTheSystemCodePage) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(1000);
+  accounts->AddAccount(User(u"Ann"), -1);
+  const auto bytes = ByteBuilder()
+                         .u16(1)
+                         .classDesc("CTestData")
+                         .i32(0).i32(1).date(0, 41700.0).f32(90.0f)
+                         .raw({0x02, 0xA4, 0xFD})  // Big5, no marker
+                         .bytes;
+  fs::create_directories(Data() / "2014");
+  WriteBytes(Data() / "2014" / "TD00000001.pld", bytes);
+  std::unique_ptr<CTestDataList> list;
+  ASSERT_TRUE(store.LoadYear(accounts->FindAccount(1), 2014, list));
+  ASSERT_EQ(list->GetCount(), 1u);
+  EXPECT_EQ(list->GetAt(0).Value().m_strRemark, u"\u738B");
+}
+
+class DocumentsFolderTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+      const char* v = std::getenv(name);
+      m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    ::setenv("HOME", m_root.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : m_saved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    StoreTest::TearDown();
+  }
+  void UserDirs(const fs::path& config, const std::string& text) {
+    fs::create_directories(config);
+    std::ofstream(config / "user-dirs.dirs") << text;
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(DocumentsFolderTest, FollowsUserDirs) {
+  const std::string home = m_root.string();
+  EXPECT_EQ(GetDocumentsFolder(), home + "/Documents");
+
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       home + "/Dokumente"},
+      {"XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", "/srv/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", home + "/My \"Docs\""},
+      {"  XDG_DOCUMENTS_DIR = \"$HOME/Spaced\"\n", home + "/Spaced"},
+      {"#XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n", home + "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"relative/path\"\n", home + "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"$HOMEWORK\"\n", home + "/Documents"},
+  };
+  for (const auto& c : cases) {
+    UserDirs(m_root / ".config", c.text);
+    EXPECT_EQ(GetDocumentsFolder(), c.expected) << c.text;
+  }
+
+  // XDG_CONFIG_HOME moves the file.
+  UserDirs(m_root / "cfg", "XDG_DOCUMENTS_DIR=\"$HOME/Elsewhere\"\n");
+  ::setenv("XDG_CONFIG_HOME", (m_root / "cfg").c_str(), 1);
+  EXPECT_EQ(GetDocumentsFolder(), home + "/Elsewhere");
+}
+
+}  // namespace
+}  // namespace tellumar
