@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 
 #include "settings/SettingsRules.h"
 
@@ -123,8 +124,13 @@ bool DeleteCurrentAccount(CAccountList& list, CStore& store) {
   if (firstYear != -1) {
     const int64_t from = std::max<int64_t>(firstYear, kFirstCalendarYear);
     const int64_t to = std::min<int64_t>(lastYear, kLastCalendarYear);
-    // A year without a file is no error: DeleteYearFile just finds nothing to delete.
-    for (int64_t year = from; year <= to; ++year) store.DeleteYearFile(list, id, static_cast<int>(year));
+    // A year without a file is no error. Where not even the year folder exists there is nothing
+    // to delete, and asking the store would only leave an empty folder behind.
+    for (int64_t year = from; year <= to; ++year) {
+      struct stat folder;
+      if (::stat(store.YearFolder(static_cast<int>(year)).c_str(), &folder) != 0) continue;
+      store.DeleteYearFile(list, id, static_cast<int>(year));
+    }
   }
   list.RemoveAccount(id);
   return true;

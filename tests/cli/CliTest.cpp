@@ -1,0 +1,353 @@
+// tellumar-cli as a user meets it: the real binary on a temporary documents folder.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/StringTable.h"
+#include "store/Store.h"
+
+extern char** environ;
+
+namespace tellumar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+size_t LineCount(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tellumar-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    m_documents = m_root / "docs";
+    fs::create_directories(m_documents);
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  // Runs tellumar-cli with `args`; `env` entries replace or add environment variables. The
+  // documents folder is passed unless `withDocuments` is false.
+  Result Run(std::vector<std::string> args, std::map<std::string, std::string> env = {}, bool withDocuments = true) {
+    if (withDocuments) args.insert(args.begin(), {"--documents", m_documents.string()});
+    args.insert(args.begin(), TELLUMAR_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    env.try_emplace("LANGUAGE", "en_US");
+    std::vector<std::string> envStrings;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string text = *entry;
+      if (!env.count(text.substr(0, text.find('=')))) envStrings.push_back(text);
+    }
+    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : envStrings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string outPath = (m_root / "out.txt").string();
+    const std::string errPath = (m_root / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    Result result;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+  }
+
+  // Every folder and file under the documents folder with the file's bytes.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(m_documents))
+      tree[entry.path().string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+    return tree;
+  }
+
+  CStore Store() const { return CStore(m_documents.string()); }
+  fs::path AccountFile() const { return Store().AccountFilePath(); }
+
+  void Add(std::vector<std::string> args) {
+    args.insert(args.begin(), "add-account");
+    const Result result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+
+  fs::path m_root;
+  fs::path m_documents;
+};
+
+TEST_F(Cli, AddListAndDeleteAccounts) {
+  Result listed = Run({"accounts"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "id\tname\tpatient\tlanguage\tunit\tfirst\tlast\tupdated\n");
+  EXPECT_FALSE(fs::exists(AccountFile()));  // listing never writes the account file
+
+  Result added = Run({"add-account", "Ann", "--patient", "P-1", "--birthdate", "1980-02-29", "--female",
+                      "--language", "1", "--unit", "1"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out, "created account 1: Ann\n");
+  EXPECT_EQ(added.err, "");
+  Add({"Bob"});
+
+  listed = Run({"accounts"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            "id\tname\tpatient\tlanguage\tunit\tfirst\tlast\tupdated\n"
+            "1\tAnn\tP-1\t1\tmmol/L\t-\t-\t1899-12-30 00:00:00\n"
+            "2\tBob\t\t0\tmg/dL\t-\t-\t1899-12-30 00:00:00\n");
+
+  {
+    auto accounts = Store().LoadAccounts(0);
+    EXPECT_EQ(accounts->m_nNextAccountId, 3);
+    const AccountInfo& ann = accounts->FindAccount(1)->Info();
+    EXPECT_EQ(ann.m_dtBirthdate, CDateTime::FromParts(1980, 2, 29));
+    EXPECT_FALSE(ann.m_bMale);
+    EXPECT_EQ(ann.m_nTestUnit, 1);
+    EXPECT_DOUBLE_EQ(ann.m_dPreMealHigh, 7.22);  // the default targets converted with the unit
+    EXPECT_DOUBLE_EQ(ann.m_dHyperglycemia, 13.33);
+    const AccountInfo& bob = accounts->FindAccount(2)->Info();
+    EXPECT_TRUE(bob.m_bMale);
+    EXPECT_EQ(bob.m_dtBirthdate, CDateTime::Now().DatePart());
+    EXPECT_DOUBLE_EQ(bob.m_dPreMealHigh, 130.0);
+    EXPECT_EQ(bob.m_nSlotTime, kDefaultSlotTime);
+  }
+
+  Result deleted = Run({"delete-account", "Ann"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(deleted.out, "deleted account 1: Ann\n");
+  Add({"Carl"});  // ids are never reused
+  listed = Run({"accounts"});
+  EXPECT_EQ(listed.out,
+            "id\tname\tpatient\tlanguage\tunit\tfirst\tlast\tupdated\n"
+            "2\tBob\t\t0\tmg/dL\t-\t-\t1899-12-30 00:00:00\n"
+            "3\tCarl\t\t0\tmg/dL\t-\t-\t1899-12-30 00:00:00\n");
+}
+
+TEST_F(Cli, NameRefusalsLeaveTheStoreAsItWas) {
+  Add({"Åsa"});
+  const auto before = Snapshot();
+  const struct { std::string name; int status; std::string message; } cases[] = {
+      {"", 2, "Name field can't be empty."},
+      {"åSA", 1, "The same name is already in database."},
+      {"ÅSA", 1, "The same name is already in database."},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run({"add-account", c.name});
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.err, "tellumar-cli: " + c.message + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Snapshot(), before) << c.name;
+  }
+  const Result missing = Run({"delete-account", "Bob"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(LineCount(missing.err), 1u);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(Cli, BadArgumentsTouchNothing) {
+  Add({"Ann"});
+  const auto before = Snapshot();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"accounts", "extra"},
+      {"accounts", "--verbose"},
+      {"add-account"},
+      {"add-account", "Bob", "Carl"},
+      {"add-account", "Bob", "--language", "3"},
+      {"add-account", "Bob", "--language", "-1"},
+      {"add-account", "Bob", "--language", "1x"},
+      {"add-account", "Bob", "--unit", "2"},
+      {"add-account", "Bob", "--unit", ""},
+      {"add-account", "Bob", "--unit", "0", "--unit", "1"},
+      {"add-account", "Bob", "--birthdate", "2023-02-29"},
+      {"add-account", "Bob", "--birthdate", "1980/01/01"},
+      {"add-account", "Bob", "--birthdate", "1980-1-1"},
+      {"add-account", "Bob", "--female=yes"},
+      {"add-account", "Bob", "--patient"},
+      {"add-account", "Bob", "--patient", std::string(256, 'x')},
+      {"add-account", std::string(256, 'b')},
+      {"add-account", "Bob\nCarl"},
+      {"add-account", "Bob\xff"},
+      {"delete-account"},
+      {"delete-account", "Ann", "Bob"},
+      {"delete-account", "Ann", "--force"},
+      {"records", "Ann", "--year", "abc"},
+      {"records", "Ann", "--year", "99999"},
+      {"records", "Ann", "--year"},
+      {"records"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args) shown += arg.substr(0, 20) + " ";
+    const Result result = Run(args);
+    EXPECT_EQ(result.status, 2) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_EQ(LineCount(result.err), args.empty() ? LineCount(result.err) : 1u) << shown << result.err;
+    EXPECT_EQ(Snapshot(), before) << shown;
+  }
+
+  // A missing documents folder is not created.
+  const Result result = Run({"--documents", (m_root / "nowhere").string(), "add-account", "Bob"}, {}, false);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_FALSE(fs::exists(m_root / "nowhere"));
+}
+
+TEST_F(Cli, LongestNameIsAccepted) {
+  const std::string name(255, 'n');
+  Add({name, "--patient", std::string(255, '7')});
+  const Result listed = Run({"accounts"});
+  EXPECT_NE(listed.out.find("1\t" + name + "\t"), std::string::npos);
+}
+
+TEST_F(Cli, RecordsInTheAccountsUnit) {
+  Add({"Ann", "--unit", "1"});
+  Add({"Bob"});
+  {
+    CStore store = Store();
+    auto accounts = store.LoadAccounts(0);
+    CAccount* ann = accounts->FindAccount(1);
+    ann->Info().m_nFirstYear = 2013;
+    ann->Info().m_nLastYear = 2015;  // no file for 2015
+    auto put = [](CTestDataList& list, int32_t category, int32_t recordNo, float value, CDateTime when,
+                  std::u16string remark = u"") {
+      TestValue v{category, recordNo, value, when, remark};
+      list.AddTail(std::make_unique<CTestData>(v));
+    };
+    auto y2013 = std::make_unique<CTestDataList>();
+    put(*y2013, 0, 7, 99.0f, CDateTime::FromParts(2013, 12, 31, 23, 15, 0), u"after\tdinner");
+    auto y2014 = std::make_unique<CTestDataList>();
+    put(*y2014, 1, 8, 5.6f, CDateTime::FromParts(2014, 1, 2, 7, 5, 0));
+    put(*y2014, 0, 9, -1.0f, CDateTime::FromParts(2014, 1, 3, 8, 30, 0), u"王小明");
+    put(*y2014, 12, 10, 4.2f, CDateTime::FromParts(2014, 1, 4, 9, 0, 0));
+    ASSERT_TRUE(store.SaveYear(ann, 2013, std::move(y2013)));
+    ASSERT_TRUE(store.SaveYear(ann, 2014, std::move(y2014)));
+    ASSERT_TRUE(store.SaveAccounts(*accounts));
+  }
+  const std::string header = "year\tpos\tcategory\trecord\ttime\tvalue\tremark\n";
+  const std::string rows2014 =
+      "2014\t0\tUric Acid\t8\t2014-01-02 07:05:00\t 0.33\t\n"
+      "2014\t1\tGlucose\t9\t2014-01-03 08:30:00\tLow\t王小明\n"
+      "2014\t2\tRisk Factor 1\t10\t2014-01-04 09:00:00\t 4.20\t\n";
+
+  Result result = Run({"records", "ann"});  // names are matched without regard to case
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, header + "2013\t0\tGlucose\t7\t2013-12-31 23:15:00\t 5.50\tafter\\tdinner\n" + rows2014);
+  EXPECT_EQ(result.err, "");
+
+  result = Run({"records", "Ann", "--year", "2014"});
+  EXPECT_EQ(result.out, header + rows2014);
+  result = Run({"records", "Ann", "--year=2012"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, header);
+  result = Run({"records", "Bob"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, header);
+
+  result = Run({"records", "Carl"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tellumar-cli: no account named 'Carl'\n");
+
+  // Deleting the account takes its record files with it.
+  const CStore store = Store();
+  ASSERT_EQ(Run({"delete-account", "Ann"}).status, 0);
+  EXPECT_FALSE(fs::exists(store.YearFilePath(1, 2013)));
+  EXPECT_FALSE(fs::exists(store.YearFilePath(1, 2014)));
+}
+
+TEST_F(Cli, DamagedAccountFileIsReportedAndNotRewritten) {
+  Add({"Ann"});
+  Add({"Bob"});
+  const std::string whole = ReadFile(AccountFile());
+  const std::string damaged = whole.substr(0, whole.size() - 40);  // Bob's account is cut short
+  {
+    std::ofstream cut(AccountFile(), std::ios::binary | std::ios::trunc);
+    cut << damaged;
+  }
+
+  Result result = Run({"accounts"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.out.find("1\tAnn\t"), std::string::npos);
+  EXPECT_EQ(LineCount(result.err), 1u);
+  EXPECT_NE(result.err.find("Account.pld is damaged"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("a copy of the file is kept at"), std::string::npos) << result.err;
+
+  result = Run({"add-account", "Carl"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << result.err;
+  result = Run({"delete-account", "Ann"});
+  EXPECT_NE(result.status, 0);
+
+  // The store keeps copies of the damaged bytes next to it; the file itself is never rewritten.
+  EXPECT_EQ(ReadFile(AccountFile()), damaged);
+  for (const auto& entry : fs::directory_iterator(AccountFile().parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "Account.pld" || (name.rfind("Account.pld.damaged-", 0) == 0 && ReadFile(entry) == damaged))
+        << name;
+  }
+}
+
+TEST_F(Cli, DefaultDocumentsFolderAndSystemLanguage) {
+  const fs::path home = m_root / "home";
+  fs::create_directories(home / "Documents");
+  const std::map<std::string, std::string> env = {
+      {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}, {"LANGUAGE", "zh_TW"}};
+  Result result = Run({"add-account", "王小明"}, env, false);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "created account 1: 王小明\n");
+  EXPECT_TRUE(fs::exists(home / "Documents/QVR/Sorvandix R-Ezazev Udazov/Account.pld"));
+  result = Run({"accounts"}, env, false);
+  EXPECT_NE(result.out.find("1\t王小明\t\t1\tmg/dL\t"), std::string::npos) << result.out;  // Traditional Chinese
+}
+
+TEST_F(Cli, HelpListsEveryCommand) {
+  const Result result = Run({"--help"}, {}, false);
+  EXPECT_EQ(result.status, 0);
+  for (const char* command : {"accounts", "add-account", "delete-account", "records"})
+    EXPECT_NE(result.out.find(command), std::string::npos) << command;
+}
+
+}  // namespace
+}  // namespace tellumar
