@@ -1,5 +1,6 @@
 #include "uikit/Skin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -63,6 +64,14 @@ QPixmap SkinImage(const QString& name) {
   QPixmap pixmap = QPixmap::fromImage(LoadSkin(name));
   cache.insert(name, pixmap);
   return pixmap;
+}
+
+QStringList SkinSourceNames() {
+  QStringList names;
+  const QDir dir(QStringLiteral(":/skin"));
+  for (const QString& file : dir.entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name))
+    names << file.chopped(4);
+  return names;
 }
 
 void InstallFonts() {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace tellumar {
 
@@ -22,6 +23,9 @@ inline const QColor kWhite{255, 255, 255};
 // the SVG sources compiled in under ":/skin/<name>.svg"; a button state picture (<base>_1, _2,
 // _3) without a source of its own is derived from <base>_0. An unknown name gives a null pixmap.
 QPixmap SkinImage(const QString& name);
+
+// Names of the pictures compiled in (without state pictures derived at run time), sorted.
+QStringList SkinSourceNames();
 
 // Makes "Verdana" resolve to DejaVu Sans (its metric cousin) with CJK fallbacks. Call once per
 // process before the first widget is created.
