@@ -1,0 +1,209 @@
+// Skinned buttons and check boxes: which clicks reach the owner, and how each state looks.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "uikit/BmpButton.h"
+#include "uikit/BmpCheckBox.h"
+#include "uikit/Skin.h"
+
+using namespace tellumar;
+
+namespace {
+
+// Commands are posted, never sent: they arrive once the event loop runs.
+int Delivered(QSignalSpy& spy) {
+  QCoreApplication::processEvents();
+  return spy.count();
+}
+
+struct ButtonFixture : ::testing::Test {
+  QWidget owner;
+  void SetUp() override {
+    owner.resize(400, 300);
+    owner.show();
+  }
+  CBmpButton* MakeButton(bool toggle, const QString& skin) {
+    auto* button = new CBmpButton(&owner, 4100, QPoint(20, 30), toggle);
+    button->LoadBitmaps(skin);
+    return button;
+  }
+};
+
+TEST_F(ButtonFixture, LoadBitmapsSizesToTheNormalPictureWithoutMoving) {
+  CBmpButton* button = MakeButton(false, "caption");
+  EXPECT_EQ(button->pos(), QPoint(20, 30));
+  EXPECT_EQ(button->size(), SkinImage("caption_0").size());
+  EXPECT_EQ(button->m_rcClient, QRect(QPoint(0, 0), SkinImage("caption_0").size()));
+}
+
+TEST_F(ButtonFixture, PushReleasedInsidePostsExactlyOnceAndNotSynchronously) {
+  CBmpButton* button = MakeButton(false, "caption");
+  QSignalSpy spy(button, &CBmpButton::command);
+  QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(button->m_nState, 2);
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(12, 12));
+  EXPECT_EQ(spy.count(), 0) << "the command must be posted, not sent";
+  EXPECT_EQ(Delivered(spy), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 4100);
+  EXPECT_EQ(button->m_nState, 1);
+}
+
+TEST_F(ButtonFixture, PushDraggedOffAndReleasedOutsidePostsNothing) {
+  CBmpButton* button = MakeButton(false, "caption");
+  QSignalSpy spy(button, &CBmpButton::command);
+  QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseMove(button, QPoint(button->width() + 30, 10));
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(button->width() + 30, 10));
+  EXPECT_EQ(Delivered(spy), 0);
+  EXPECT_EQ(button->m_nState, 1);
+}
+
+TEST_F(ButtonFixture, DoubleClickPostsTwoCommands) {
+  CBmpButton* button = MakeButton(false, "caption");
+  QSignalSpy spy(button, &CBmpButton::command);
+  QTest::mouseDClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(Delivered(spy), 2);
+}
+
+TEST_F(ButtonFixture, ToggleChecksAndPostsOnPressOnlyOnce) {
+  CBmpButton* tab = MakeButton(true, "tab_report");
+  QSignalSpy spy(tab, &CBmpButton::command);
+  QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(tab->m_bChecked);
+  EXPECT_EQ(Delivered(spy), 1);
+  EXPECT_EQ(tab->size(), SkinImage("tab_report_1").size()) << "checked takes the selected size";
+  QTest::mouseRelease(tab, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(spy), 1) << "the release of a toggle posts nothing";
+
+  QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(spy), 1) << "pressing a checked tab again posts nothing";
+
+  tab->SetCheck(false);
+  EXPECT_EQ(tab->size(), SkinImage("tab_report_0").size());
+  QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(spy), 2) << "unchecked by its owner, the tab posts again";
+}
+
+TEST_F(ButtonFixture, SetCheckIsIgnoredInPushMode) {
+  CBmpButton* button = MakeButton(false, "caption");
+  button->SetCheck(true);
+  EXPECT_FALSE(button->m_bChecked);
+}
+
+TEST_F(ButtonFixture, DisabledLookShowsThePressedPictureAndStillReportsClicks) {
+  CBmpButton* button = MakeButton(false, "func_report");
+  const QImage normal = button->grab().toImage();
+  button->SetEnabledLook(false);
+  const QImage disabled = button->grab().toImage();
+  EXPECT_NE(disabled, normal);
+  EXPECT_EQ(disabled.convertToFormat(QImage::Format_ARGB32),
+            SkinImage("func_report_1").toImage().convertToFormat(QImage::Format_ARGB32));
+
+  QSignalSpy spy(button, &CBmpButton::command);
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(Delivered(spy), 1);
+}
+
+TEST_F(ButtonFixture, CaptionTurnsGreyWhenDisabledOrHovered) {
+  CBmpButton* button = MakeButton(false, "caption");
+  button->SetCaption("WWWWWWWW");
+  // Count caption pixels that are white or grey over the button's middle band.
+  auto count = [&](QRgb colour) {
+    const QImage image = button->grab().toImage();
+    int n = 0;
+    for (int y = 8; y < button->height() - 6; ++y)
+      for (int x = 10; x < button->width() - 10; ++x) n += image.pixel(x, y) == colour;
+    return n;
+  };
+  EXPECT_GT(count(qRgb(255, 255, 255)), 10);
+  button->m_bHover = true;
+  EXPECT_GT(count(qRgb(0x7F, 0x7F, 0x7F)), 10);
+  EXPECT_EQ(count(qRgb(255, 255, 255)), 0);
+  button->m_bHover = false;
+  button->SetEnabledLook(false);
+  EXPECT_GT(count(qRgb(0x7F, 0x7F, 0x7F)), 10);
+}
+
+TEST_F(ButtonFixture, MissingStatePicturesFallBack) {
+  // "return" has pictures for every state; "check" has no state pictures at all.
+  CBmpButton* button = MakeButton(false, "no_such_skin");
+  EXPECT_TRUE(button->size().isEmpty() || button->size() == QSize(0, 0));
+  CBmpButton* ret = MakeButton(false, "return");
+  EXPECT_EQ(ret->size(), SkinImage("return_0").size());
+}
+
+TEST_F(ButtonFixture, HandCursor) {
+  EXPECT_EQ(MakeButton(false, "caption")->cursor().shape(), Qt::PointingHandCursor);
+}
+
+struct CheckBoxFixture : ::testing::Test {
+  QWidget owner;
+  CBmpCheckBox* box = nullptr;
+  void SetUp() override {
+    owner.resize(300, 100);
+    box = new CBmpCheckBox(&owner, 4100, "Male", QRect(10, 10, 120, 30));
+    owner.show();
+  }
+};
+
+TEST_F(CheckBoxFixture, ClickTogglesAndPostsEvenWhenItUnchecks) {
+  QSignalSpy spy(box, &CBmpCheckBox::command);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(box->m_bChecked);
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(Delivered(spy), 1);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(box->m_bChecked);
+  EXPECT_EQ(Delivered(spy), 2);
+}
+
+TEST_F(CheckBoxFixture, DoubleClickCountsAsTwoClicks) {
+  QSignalSpy spy(box, &CBmpCheckBox::command);
+  QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(Delivered(spy), 2);
+  EXPECT_FALSE(box->m_bChecked);
+}
+
+TEST_F(CheckBoxFixture, AnyKeyChecksAndPosts) {
+  QSignalSpy spy(box, &CBmpCheckBox::command);
+  for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Escape}) {
+    box->m_bChecked = false;
+    QTest::keyClick(box, key);
+    EXPECT_TRUE(box->m_bChecked) << key;
+  }
+  QTest::keyClick(box, Qt::Key_Z);
+  EXPECT_TRUE(box->m_bChecked) << "a key checks, it never toggles";
+  EXPECT_EQ(Delivered(spy), 4);
+}
+
+TEST_F(CheckBoxFixture, LooksFollowStateFocusAndCaption) {
+  const QImage off = box->grab().toImage();
+  EXPECT_EQ(off.pixel(60, 2), qRgb(240, 249, 253));
+  box->m_bChecked = true;
+  const QImage on = box->grab().toImage();
+  EXPECT_NE(on.copy(0, 0, 27, 27), off.copy(0, 0, 27, 27));
+  EXPECT_EQ(on.copy(27, 0, 93, 30), off.copy(27, 0, 93, 30)) << "only the picture changes";
+
+  QFocusEvent focusIn(QEvent::FocusIn);
+  QCoreApplication::sendEvent(box, &focusIn);
+  EXPECT_TRUE(box->m_bFocus);
+  const QImage focused = box->grab().toImage();
+  EXPECT_EQ(focused.pixel(27, 0), qRgb(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(focused.pixel(60, 29), qRgb(0xC0, 0xC0, 0xC0));
+  QFocusEvent focusOut(QEvent::FocusOut);
+  QCoreApplication::sendEvent(box, &focusOut);
+  EXPECT_FALSE(box->m_bFocus);
+
+  box->SetCaption("Female");
+  EXPECT_EQ(box->Caption(), "Female");
+  const QImage relabelled = box->grab().toImage();
+  bool labelGrey = false;
+  for (int y = 5; y < 28 && !labelGrey; ++y)
+    for (int x = 30; x < 118 && !labelGrey; ++x) labelGrey = relabelled.pixel(x, y) == qRgb(110, 110, 110);
+  EXPECT_TRUE(labelGrey) << "the caption is drawn grey on the light page colour";
+}
+
+}  // namespace
