@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,7 +54,11 @@ CMeterLink::~CMeterLink() {
 }
 
 void CMeterLink::ClosePort() {
-  if (m_port >= 0) ::close(m_port);
+  if (m_port >= 0) {
+    // Exclusive use ends with our use, even where another handle keeps the tty itself open.
+    ::ioctl(m_port, TIOCNXCL);
+    ::close(m_port);
+  }
   m_port = -1;
 }
 
