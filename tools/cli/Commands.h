@@ -33,5 +33,6 @@ int RunAccounts(Context& context);       // Accounts.cpp
 int RunAddAccount(Context& context);     // AccountEdit.cpp
 int RunDeleteAccount(Context& context);  // AccountEdit.cpp
 int RunRecords(Context& context);        // Records.cpp
+int RunDownload(Context& context);       // Download.cpp
 
 }  // namespace tellumar::cli

@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
      "NAME [--patient NO] [--birthdate YYYY-MM-DD] [--female] [--language 0|1|2] [--unit 0|1]"},
     {"delete-account", RunDeleteAccount, "NAME"},
     {"records", RunRecords, "NAME [--year Y]"},
+    {"download", RunDownload, "NAME [--port DEVICE]"},
 };
 
 void PrintUsage(std::ostream& stream) {
