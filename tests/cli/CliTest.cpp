@@ -297,6 +297,34 @@ TEST_F(Cli, RecordsInTheAccountsUnit) {
   EXPECT_FALSE(fs::exists(store.YearFilePath(1, 2014)));
 }
 
+TEST_F(Cli, DamagedRecordFileShowsWhatWasReadBeforeTheDamage) {
+  Add({"Ann"});
+  CStore store = Store();
+  {
+    auto accounts = store.LoadAccounts(0);
+    CAccount* ann = accounts->FindAccount(1);
+    ann->Info().m_nFirstYear = ann->Info().m_nLastYear = 2014;
+    auto list = std::make_unique<CTestDataList>();
+    for (int day = 1; day <= 2; ++day) {
+      TestValue v{kGlucose, day, 100.0f + day, CDateTime::FromParts(2014, 3, day, 7, 0, 0), u""};
+      list->AddTail(std::make_unique<CTestData>(v));
+    }
+    ASSERT_TRUE(store.SaveYear(ann, 2014, std::move(list)));
+    ASSERT_TRUE(store.SaveAccounts(*accounts));
+  }
+  const std::string whole = ReadFile(store.YearFilePath(1, 2014));
+  {
+    std::ofstream cut(store.YearFilePath(1, 2014), std::ios::binary | std::ios::trunc);
+    cut << whole.substr(0, whole.size() - 10);  // the second record is cut short
+  }
+  const Result result = Run({"records", "Ann"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "year\tpos\tcategory\trecord\ttime\tvalue\tremark\n"
+                        "2014\t0\tGlucose\t1\t2014-03-01 07:00:00\t101\t\n");
+  EXPECT_EQ(LineCount(result.err), 1u);
+  EXPECT_NE(result.err.find("TD00000001.pld is damaged"), std::string::npos) << result.err;
+}
+
 TEST_F(Cli, DamagedAccountFileIsReportedAndNotRewritten) {
   Add({"Ann"});
   Add({"Bob"});
