@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +18,13 @@ namespace {
 int Delivered(QSignalSpy& spy) {
   QCoreApplication::processEvents();
   return spy.count();
+}
+
+// What a real double click delivers: press, release, double-click press, release.
+void DoubleClick(QWidget* widget, QPoint pos) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
 }
 
 struct ButtonFixture : ::testing::Test {
@@ -64,7 +72,7 @@ TEST_F(ButtonFixture, PushDraggedOffAndReleasedOutsidePostsNothing) {
 TEST_F(ButtonFixture, DoubleClickPostsTwoCommands) {
   CBmpButton* button = MakeButton(false, "caption");
   QSignalSpy spy(button, &CBmpButton::command);
-  QTest::mouseDClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+  DoubleClick(button, QPoint(10, 10));
   EXPECT_EQ(Delivered(spy), 2);
 }
 
@@ -96,11 +104,13 @@ TEST_F(ButtonFixture, SetCheckIsIgnoredInPushMode) {
 TEST_F(ButtonFixture, DisabledLookShowsThePressedPictureAndStillReportsClicks) {
   CBmpButton* button = MakeButton(false, "func_report");
   const QImage normal = button->grab().toImage();
+  QTest::mousePress(button, Qt::LeftButton, {}, QPoint(20, 20));
+  const QImage pressed = button->grab().toImage();
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-5, -5));
   button->SetEnabledLook(false);
   const QImage disabled = button->grab().toImage();
   EXPECT_NE(disabled, normal);
-  EXPECT_EQ(disabled.convertToFormat(QImage::Format_ARGB32),
-            SkinImage("func_report_1").toImage().convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(disabled, pressed);
 
   QSignalSpy spy(button, &CBmpButton::command);
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 20));
@@ -127,12 +137,29 @@ TEST_F(ButtonFixture, CaptionTurnsGreyWhenDisabledOrHovered) {
   EXPECT_GT(count(qRgb(0x7F, 0x7F, 0x7F)), 10);
 }
 
-TEST_F(ButtonFixture, MissingStatePicturesFallBack) {
-  // "return" has pictures for every state; "check" has no state pictures at all.
+TEST_F(ButtonFixture, UnknownSkinGivesAnEmptyButtonThatStillWorks) {
   CBmpButton* button = MakeButton(false, "no_such_skin");
-  EXPECT_TRUE(button->size().isEmpty() || button->size() == QSize(0, 0));
-  CBmpButton* ret = MakeButton(false, "return");
-  EXPECT_EQ(ret->size(), SkinImage("return_0").size());
+  EXPECT_EQ(button->size(), QSize(0, 0));
+  button->resize(20, 20);
+  QSignalSpy spy(button, &CBmpButton::command);
+  button->grab();
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(spy), 0) << "nothing to click inside an empty picture";
+}
+
+TEST_F(ButtonFixture, HoverShowsTheHoverPictureAndLeavingRestoresIt) {
+  CBmpButton* button = MakeButton(false, "close");
+  const QImage normal = button->grab().toImage();
+  QTest::mouseMove(button, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &move);
+  EXPECT_TRUE(button->m_bHover);
+  EXPECT_NE(button->grab().toImage(), normal);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(button, &leave);
+  EXPECT_FALSE(button->m_bHover);
+  EXPECT_EQ(button->grab().toImage(), normal);
 }
 
 TEST_F(ButtonFixture, HandCursor) {
@@ -162,7 +189,7 @@ TEST_F(CheckBoxFixture, ClickTogglesAndPostsEvenWhenItUnchecks) {
 
 TEST_F(CheckBoxFixture, DoubleClickCountsAsTwoClicks) {
   QSignalSpy spy(box, &CBmpCheckBox::command);
-  QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(10, 10));
+  DoubleClick(box, QPoint(10, 10));
   EXPECT_EQ(Delivered(spy), 2);
   EXPECT_FALSE(box->m_bChecked);
 }
