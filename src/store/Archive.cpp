@@ -23,7 +23,7 @@ constexpr uint32_t kClassTagBit = 0x80000000u;
 constexpr uint16_t kMaxClassNameLength = 64;
 // Strings are read in pieces of this many bytes, so a hostile length costs no more memory than
 // the bytes that are really there.
-constexpr size_t kStringChunk = 32768;
+constexpr size_t kStringChunk = 8192;
 
 iconv_t AsIconv(void* p) { return static_cast<iconv_t>(p); }
 const void* kNoIconv = reinterpret_cast<void*>(-1);
@@ -108,6 +108,11 @@ size_t CArchive::ReadSome(void* data, size_t size) {
 
 void CArchive::ReadBytes(void* data, size_t size) {
   if (size == 0) return;
+  if (static_cast<size_t>(m_end - m_cur) >= size && m_error == none) {
+    std::memcpy(data, m_cur, size);  // the common case: the bytes are in the buffer already
+    m_cur += size;
+    return;
+  }
   if (m_error != none || m_mode != load) {
     std::memset(data, 0, size);
     return;
@@ -143,6 +148,11 @@ void CArchive::WriteRaw(const void* data, size_t size) {
 
 void CArchive::WriteBytes(const void* data, size_t size) {
   if (m_error != none || m_mode != store || size == 0) return;
+  if (!m_out && m_buffer.size() - m_pending >= size) {
+    std::memcpy(m_buffer.data() + m_pending, data, size);
+    m_pending += size;
+    return;
+  }
   WriteRaw(data, size);
 }
 
@@ -322,21 +332,28 @@ CArchive& CArchive::operator>>(std::u16string& v) {
   bool wide = false;
   const uint32_t len = ReadStringLength(wide);
   if (m_error != none) return *this;
-  const size_t total = wide ? size_t{len} * 2 : size_t{len};
+  if (wide) {
+    // Decoded piece by piece, so the string grows only with bytes that are really there.
+    uint8_t chunk[kStringChunk];
+    for (size_t done = 0; done < len && m_error == none;) {
+      const size_t n = std::min(kStringChunk / 2, size_t{len} - done);
+      ReadBytes(chunk, 2 * n);
+      if (m_error != none) break;
+      v.resize(done + n);
+      for (size_t i = 0; i < n; ++i) v[done + i] = GetLe<uint16_t>(chunk + 2 * i);
+      done += n;
+    }
+    if (m_error != none) v.clear();
+    return *this;
+  }
   std::string bytes;
-  for (size_t done = 0; done < total && m_error == none;) {
-    const size_t n = std::min(kStringChunk, total - done);
+  for (size_t done = 0; done < len && m_error == none;) {
+    const size_t n = std::min(kStringChunk, size_t{len} - done);
     bytes.resize(done + n);
     ReadBytes(bytes.data() + done, n);
     done += n;
   }
-  if (m_error != none) return *this;
-  if (wide) {
-    v.resize(len);
-    for (size_t i = 0; i < len; ++i) v[i] = GetLe<uint16_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 * i);
-  } else {
-    ConvertAnsi(bytes, v);
-  }
+  if (m_error == none) ConvertAnsi(bytes, v);
   return *this;
 }
 
