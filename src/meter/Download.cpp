@@ -2,6 +2,7 @@
 
 #include "meter/Download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -325,9 +326,12 @@ void CDownloadEngine::Run::SaveLoadedYear() {
   if (!m_store.SaveYear(&m_account, year, std::move(m_yearList))) {
     // The old file is untouched (the store writes through a temporary file); the results of this
     // year from this download are what is lost, and the user must know it.
-    m_result.unsavedYears.push_back(year);
-    m_note += Format(" (could not save the results of %d)", year);
-    Status(m_lastStatus);
+    std::vector<int>& unsaved = m_result.unsavedYears;
+    if (std::find(unsaved.begin(), unsaved.end(), year) == unsaved.end()) {
+      unsaved.push_back(year);
+      m_note += Format(" (could not save the results of %d)", year);
+      Status(m_lastStatus);
+    }
   }
   m_yearList.reset();
   m_loadedYear = -1;

@@ -1,0 +1,355 @@
+// The download procedure end to end: the real termios link against a simulated meter on a pty,
+// results stored in a temporary store.
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "DownloadFixture.h"
+#include "app/StringTable.h"
+
+namespace tellumar::test {
+namespace {
+
+using sim::Fault;
+using sim::FaultKind;
+using sim::FaultTarget;
+using sim::SimModel;
+using Cells = std::array<std::u16string, 5>;
+
+// Results of 2009 and 2010 interleaved, every category, two panels (the second with HDL 0).
+constexpr const char* kFramedMeter =
+    "0,1,2009-12-31 23:59,99\n"
+    "0,2,2010-01-01 00:00,120\n"
+    "1,1,2010-03-04 07:30,56\n"
+    "2,1,2009-05-05 10:10,200\n"
+    "3,1,2010-06-01 08:00,50\n"
+    "4,1,2010-06-01 08:05,150\n"
+    "5,1,2010-07-07 07:07,200/50/150\n"
+    "5,4,2009-07-07 07:07,180/0/100\n"
+    "6,1,2010-08-08 08:08,14\n";
+constexpr int kFramedRows = 13;
+
+struct Expected {
+  int32_t category;
+  int32_t recordNo;
+  const char* when;  // yyyy-mm-dd hh:mm
+  float value;
+};
+
+std::string When(const CDateTime& dt) {
+  int y, mo, d, h, mi, s;
+  if (!dt.GetParts(y, mo, d, h, mi, s)) return "invalid";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", y, mo, d, h, mi);
+  return text;
+}
+
+void ExpectRecords(const std::vector<TestValue>& stored, const std::vector<Expected>& expected) {
+  ASSERT_EQ(stored.size(), expected.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(stored[i].m_nCategory, expected[i].category);
+    EXPECT_EQ(stored[i].m_nRecordNo, expected[i].recordNo);
+    EXPECT_EQ(When(stored[i].m_dtTest), expected[i].when);
+    EXPECT_EQ(stored[i].m_fValue, expected[i].value);
+    EXPECT_TRUE(stored[i].m_strRemark.empty());
+  }
+}
+
+const float kInf = INFINITY;
+
+class DownloadTest : public DownloadFixture {};
+
+TEST_F(DownloadTest, FramedMeterEndToEnd) {
+  const CDateTime before = Account().m_dtLastUpdate;
+  RecordingObserver run = Download(Meter(SimModel::Orlanth, kFramedMeter));
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->outcome, DownloadOutcome::Completed);
+  EXPECT_EQ(run.result->model, kModelOrlanth);
+  EXPECT_FALSE(run.runningAtFinish);
+
+  EXPECT_EQ(run.Frame(), (std::vector<std::string>{"clear", "model -1", "start off", "marquee on", "model 1",
+                                                    "write-back", "marquee off", "start on", "finished"}));
+  ASSERT_GE(run.statuses.size(), 4u);
+  EXPECT_EQ(std::vector<std::u16string>(run.statuses.begin(), run.statuses.begin() + 4),
+            (std::vector<std::u16string>{u"Detecting bluetooth function...", u"Bluetooth function is not ready",
+                                         u"Detecting USB data transfer line", u"Connecting to meter..."}));
+  // One status line per row, after it.
+  EXPECT_EQ(run.statuses.size(), 4u + kFramedRows);
+  EXPECT_EQ(run.statuses.back(), u"Download 1 Hemoglobin data (2009/05/05 ~ 2010/08/08)");
+  EXPECT_EQ(run.statuses[4 + 11], u"Download 2 Multi-function data (2009/05/05 ~ 2010/07/07)");
+
+  ASSERT_EQ(run.rows.size(), static_cast<size_t>(kFramedRows));
+  EXPECT_EQ(run.rows[0], (Cells{u"      1", u"Glucose", u"2009/12/31", u"23:59", u" 99"}));
+  EXPECT_EQ(run.rows[2], (Cells{u"      1", u"Uric Acid", u"2010/3/4", u"07:30", u"5.6"}));
+  EXPECT_EQ(run.rows[6], (Cells{u"      1", u"Cholesterol[MF]", u"2010/7/7", u"07:07", u"200"}));
+  EXPECT_EQ(run.rows[7], (Cells{u"      1", u"HDL[MF]", u"2010/7/7", u"07:07", u" 50"}));
+  EXPECT_EQ(run.rows[8], (Cells{u"      1", u"TG[MF]", u"2010/7/7", u"07:07", u"150"}));
+  // The second panel carries record number 4: panel 2.
+  EXPECT_EQ(run.rows[10], (Cells{u"      2", u"HDL[MF]", u"2009/7/7", u"07:07", u"  0"}));
+  EXPECT_EQ(run.rows[12], (Cells{u"      1", u"Hemoglobin", u"2010/8/8", u"08:08", u" 14"}));
+
+  ExpectRecords(Stored(2009), {{2, 1, "2009-05-05 10:10", 200},
+                               {7, 4, "2009-07-07 07:07", 180},
+                               {9, 4, "2009-07-07 07:07", 0},
+                               {10, 4, "2009-07-07 07:07", 20},
+                               {11, 4, "2009-07-07 07:07", 160},
+                               {12, 4, "2009-07-07 07:07", kInf},
+                               {13, 4, "2009-07-07 07:07", kInf},
+                               {8, 4, "2009-07-07 07:07", 100},
+                               {0, 1, "2009-12-31 23:59", 99}});
+  ExpectRecords(Stored(2010), {{0, 2, "2010-01-01 00:00", 120},
+                               {1, 1, "2010-03-04 07:30", 56.0f / 10.0f},
+                               {3, 1, "2010-06-01 08:00", 50},
+                               {4, 1, "2010-06-01 08:05", 150},
+                               {7, 1, "2010-07-07 07:07", 200},
+                               {9, 1, "2010-07-07 07:07", 50},
+                               {10, 1, "2010-07-07 07:07", 30},
+                               {11, 1, "2010-07-07 07:07", 120},
+                               {12, 1, "2010-07-07 07:07", 4},
+                               {13, 1, "2010-07-07 07:07", 2.4f},
+                               {8, 1, "2010-07-07 07:07", 150},
+                               {6, 1, "2010-08-08 08:08", 14}});
+
+  EXPECT_EQ(Account().m_nFirstYear, 2009);
+  EXPECT_EQ(Account().m_nLastYear, 2010);
+  EXPECT_TRUE(Account().m_dtLastUpdate > before);
+  EXPECT_EQ(run.result->stored, kFramedRows + 8);
+  EXPECT_EQ(run.result->duplicates, 0);
+}
+
+TEST_F(DownloadTest, SecondDownloadStoresNothingNewAndKeepsTheStamp) {
+  Download(Meter(SimModel::Veskari, kFramedMeter));
+  const CDateTime stamp = Account().m_dtLastUpdate;
+  const size_t stored2009 = Stored(2009).size(), stored2010 = Stored(2010).size();
+
+  Account().m_nTestUnit = 1;  // the rows follow the account's unit; the store does not
+  RecordingObserver again = Download(Meter(SimModel::Veskari, kFramedMeter));
+  ASSERT_TRUE(again.result);
+  EXPECT_EQ(again.result->model, kModelVeskari);
+  EXPECT_EQ(again.rows.size(), static_cast<size_t>(kFramedRows));  // duplicates are still shown
+  EXPECT_EQ(again.result->stored, 0);
+  EXPECT_EQ(again.result->duplicates, kFramedRows);
+  EXPECT_EQ(Account().m_dtLastUpdate, stamp);
+  EXPECT_EQ(Stored(2009).size(), stored2009);
+  EXPECT_EQ(Stored(2010).size(), stored2010);
+  EXPECT_EQ(again.rows[0][4], u" 5.50");  // glucose 99 in mmol/L
+  EXPECT_EQ(again.rows[2][4], u" 0.33");  // uric acid 5.6
+}
+
+TEST_F(DownloadTest, TextMeterVariant2WithMarkersAndInvalidDate) {
+  RecordingObserver run = Download(Meter(SimModel::Dovr,
+                                         "1,1,2010-03-04 07:30,56\n"
+                                         "1,2,2010-03-05 08:00,Lo.\n"
+                                         "1,3,2008-02-30 10:00,70\n"
+                                         "1,4,2011-01-02 09:15,Hi.\n"
+                                         "1,5,2011-05-06 10:00,80\n"));
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->outcome, DownloadOutcome::Completed);
+  EXPECT_EQ(run.result->model, kModelGlucoseDovr);
+  EXPECT_EQ(run.result->skipped, 1);
+  ASSERT_EQ(run.rows.size(), 4u);
+  EXPECT_EQ(run.rows[0], (Cells{u"      1", u"Uric Acid", u"2010/3/4", u"07:30", u"5.6"}));
+  EXPECT_EQ(run.rows[1][4], u"Low");
+  EXPECT_EQ(run.rows[2][4], u"High");
+  EXPECT_EQ(run.rows[3][0], u"      5");
+  EXPECT_EQ(run.statuses.back(), u"Download 5 Uric acid data (2010/03/04 ~ 2011/05/06)");
+  ExpectRecords(Stored(2010), {{1, 1, "2010-03-04 07:30", 5.6f}, {1, 2, "2010-03-05 08:00", -1}});
+  ExpectRecords(Stored(2011), {{1, 4, "2011-01-02 09:15", -2}, {1, 5, "2011-05-06 10:00", 8}});
+  EXPECT_TRUE(Stored(2008).empty());
+  // The invalid date moved neither year.
+  EXPECT_EQ(Account().m_nFirstYear, 2010);
+  EXPECT_EQ(Account().m_nLastYear, 2011);
+}
+
+TEST_F(DownloadTest, TextMeterVariant1AndMmolNumbers) {
+  RecordingObserver glucose = Download(Meter(SimModel::Glucose, "0,1,2012-02-29 06:00,99\n0,2,2012-03-01 07:00,126\n"));
+  ASSERT_EQ(glucose.rows.size(), 2u);
+  EXPECT_EQ(glucose.result->model, kModelGlucoseDovr);
+  ExpectRecords(Stored(2012), {{0, 1, "2012-02-29 06:00", 99}, {0, 2, "2012-03-01 07:00", 126}});
+
+  // The Dovr meter in mmol/L: 5.50 and 7.00 mmol/L are 99 and 126 mg/dL again, so nothing is new.
+  sim::SimOptions dovr = Meter(SimModel::Dovr, "0,1,2012-02-29 06:00,99\n0,2,2012-03-01 07:00,126\n");
+  dovr.mmolUnits = true;
+  RecordingObserver again = Download(dovr);
+  ASSERT_EQ(again.rows.size(), 2u);
+  EXPECT_EQ(again.result->duplicates, 2);
+  EXPECT_EQ(Stored(2012).size(), 2u);
+}
+
+struct FaultCase {
+  const char* name;
+  SimModel meter;
+  std::vector<Fault> faults;
+  bool lowerCaseName;
+  DownloadOutcome outcome;
+  int detected;
+  int rows;
+  const char16_t* lastCategory;  // category text of the last row (nullptr: not checked)
+};
+
+class DownloadFaultTest : public DownloadFixture, public ::testing::WithParamInterface<FaultCase> {};
+
+constexpr const char* kTextMeter =
+    "1,1,2010-03-04 07:30,56\n"
+    "1,2,2010-03-05 08:00,60\n"
+    "1,3,2010-03-06 09:00,64\n";
+
+TEST_P(DownloadFaultTest, SpoilsOnlyItsExchange) {
+  const FaultCase& c = GetParam();
+  sim::SimOptions options = Meter(c.meter, sim::IsFramed(c.meter) ? kFramedMeter : kTextMeter);
+  options.faults = c.faults;
+  options.lowerCaseName = c.lowerCaseName;
+  RecordingObserver run = Download(options);
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->outcome, c.outcome);
+  EXPECT_EQ(run.result->model, c.detected);
+  EXPECT_EQ(static_cast<int>(run.rows.size()), c.rows);
+  if (c.lastCategory && !run.rows.empty()) EXPECT_EQ(run.rows.back()[1], c.lastCategory);
+  if (c.outcome == DownloadOutcome::NoData) EXPECT_EQ(run.statuses.back(), u"No data to download");
+  EXPECT_FALSE(run.runningAtFinish);
+  EXPECT_EQ(run.Frame().back(), "finished");
+}
+
+const Fault kNoiseEverywhereButHandshake[] = {
+    {FaultKind::Noise, FaultTarget::LinkControl}, {FaultKind::Noise, FaultTarget::Mask},
+    {FaultKind::Noise, FaultTarget::ModelName},   {FaultKind::Noise, FaultTarget::Count},
+    {FaultKind::Noise, FaultTarget::Record}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, DownloadFaultTest,
+    ::testing::Values(
+        FaultCase{"NoiseBeforeEveryReply", SimModel::Orlanth,
+                  std::vector<Fault>(std::begin(kNoiseEverywhereButHandshake), std::end(kNoiseEverywhereButHandshake)),
+                  false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows, u"Hemoglobin"},
+        FaultCase{"SilentModelName", SimModel::Orlanth, {{FaultKind::Silence, FaultTarget::ModelName}}, false,
+                  DownloadOutcome::Completed, kModelNone, kFramedRows, u"Hemoglobin"},
+        FaultCase{"OversizeModelName", SimModel::Veskari, {{FaultKind::Oversize, FaultTarget::ModelName}}, false,
+                  DownloadOutcome::Completed, kModelNone, kFramedRows, u"Hemoglobin"},
+        FaultCase{"ModelNameInSmallLetters", SimModel::Orlanth, {}, true, DownloadOutcome::Completed, kModelNone,
+                  kFramedRows, u"Hemoglobin"},
+        FaultCase{"BadChecksumOnLastRecord", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::Record, 6, 0}},
+                  false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"TG[MF]"},
+        FaultCase{"OversizeRecordEndsItsCategoryOnly", SimModel::Orlanth,
+                  {{FaultKind::Oversize, FaultTarget::Record, 4, 0}}, false, DownloadOutcome::Completed,
+                  kModelOrlanth, kFramedRows - 1, u"Hemoglobin"},
+        // Without a count the records are read until the line goes quiet; none is lost.
+        FaultCase{"OversizeCount", SimModel::Orlanth, {{FaultKind::Oversize, FaultTarget::Count, 0}}, false,
+                  DownloadOutcome::Completed, kModelOrlanth, kFramedRows, u"Hemoglobin"},
+        FaultCase{"ReplyStopsHalfWay", SimModel::Orlanth, {{FaultKind::StopHalfWay, FaultTarget::Record, 6, 0}}, false,
+                  DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"TG[MF]"},
+        FaultCase{"FFMinuteEndsTheCategory", SimModel::Orlanth, {{FaultKind::FFDate, FaultTarget::Record, 0, 1}},
+                  false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"Hemoglobin"},
+        FaultCase{"BadChecksumOnMask", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::Mask}}, false,
+                  DownloadOutcome::NoData, kModelOrlanth, 0, nullptr},
+        // The first ENQ goes unanswered; the handshake asks again.
+        FaultCase{"TextAckOnSecondEnq", SimModel::Dovr, {{FaultKind::Silence, FaultTarget::TextAck, -1, -1, 1}},
+                  false, DownloadOutcome::Completed, kModelGlucoseDovr, 3, u"Uric Acid"},
+        FaultCase{"TextLineStopsHalfWay", SimModel::Dovr, {{FaultKind::StopHalfWay, FaultTarget::Record, 1, 1}},
+                  false, DownloadOutcome::Completed, kModelGlucoseDovr, 1, u"Uric Acid"},
+        FaultCase{"TextLineWithoutUnit", SimModel::Dovr, {{FaultKind::BadChecksum, FaultTarget::Record, 1, 2}},
+                  false, DownloadOutcome::Completed, kModelGlucoseDovr, 2, u"Uric Acid"},
+        FaultCase{"NoiseBeforeTextHeader", SimModel::Glucose, {{FaultKind::Noise, FaultTarget::TextHeader}}, false,
+                  DownloadOutcome::NoData, kModelGlucoseDovr, 0, nullptr}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, NotConnected) {
+  struct Case {
+    const char* name;
+    const char* fixedPort;  // nullptr: search the (empty) sysfs tree
+    const char16_t* status;
+    int error;
+  };
+  const std::filesystem::path emptySysfs = std::filesystem::path(m_dir) / "sys";
+  std::filesystem::create_directories(emptySysfs);
+  for (const Case& c : {Case{"no cable", nullptr, u"USB data transfer line is not found", 0},
+                        Case{"no port", "/dev/tellumar-no-such-port", u"Connect to meter fail", ENOENT}}) {
+    SCOPED_TRACE(c.name);
+    CMeterLink& link = m_link;
+    link.SetSysfsRoot(emptySysfs.string());
+    link.SetFixedPort(c.fixedPort ? c.fixedPort : "");
+    RecordingObserver run = DownloadWithoutMeter();
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->outcome, DownloadOutcome::NotConnected);
+    EXPECT_EQ(run.statuses.back(), c.status);
+    EXPECT_EQ(run.warning, u"Meter is not correctly connected");
+    EXPECT_EQ(run.result->portError.error, c.error);
+    EXPECT_EQ(run.Frame(), (std::vector<std::string>{"clear", "model -1", "start off", "marquee on", "marquee off",
+                                                      "start on", "warning", "finished"}));
+    // Start stays refused while the warning is up; the flag is down when the download is over.
+    EXPECT_TRUE(run.runningDuringWarning);
+    EXPECT_FALSE(run.runningAtFinish);
+    EXPECT_EQ(Account().m_nFirstYear, -1);
+  }
+}
+
+TEST_F(DownloadTest, TextsFollowTheAccountLanguage) {
+  Account().m_nLanguage = 2;
+  m_link.SetFixedPort("/dev/tellumar-no-such-port");
+  RecordingObserver run = DownloadWithoutMeter();
+  EXPECT_EQ(run.statuses.front(), GetString(2223));
+  EXPECT_EQ(run.statuses.back(), GetString(2229));
+  EXPECT_EQ(run.warning, GetString(2219));
+}
+
+TEST_F(DownloadTest, MissingAccountOnlyShowsTheStatus) {
+  RecordingObserver observer;
+  CDownloadEngine engine(m_link, *m_store, observer);
+  EXPECT_FALSE(engine.Start(*m_accounts, 4711));
+  EXPECT_FALSE(engine.IsRunning());
+  engine.Join();
+  EXPECT_EQ(observer.log, std::vector<std::string>{"status"});
+  EXPECT_EQ(observer.statuses, std::vector<std::u16string>{u"Get account information fail"});
+}
+
+TEST_F(DownloadTest, StartWhileRunningDoesNothing) {
+  sim::SimOptions options = Meter(SimModel::Orlanth, kFramedMeter);
+  options.faults = {{FaultKind::Silence, FaultTarget::Mask}};  // keeps the download busy for a second
+  sim::CMeterSim meter(options);
+  std::string error;
+  ASSERT_TRUE(meter.Open(error)) << error;
+  meter.Start();
+  m_link.SetFixedPort(meter.SlavePath());
+
+  RecordingObserver observer;
+  CDownloadEngine engine(m_link, *m_store, observer);
+  ASSERT_TRUE(engine.Start(*m_accounts, m_accountId));
+  EXPECT_TRUE(engine.IsRunning());  // set before the worker runs
+  EXPECT_FALSE(engine.Start(*m_accounts, m_accountId));
+  engine.Join();
+  EXPECT_FALSE(engine.IsRunning());
+  EXPECT_EQ(std::count(observer.log.begin(), observer.log.end(), "finished"), 1);
+  EXPECT_EQ(std::count(observer.log.begin(), observer.log.end(), "clear"), 1);
+}
+
+TEST_F(DownloadTest, YearThatCannotBeSavedIsReportedAndTheOthersAreStored) {
+  // A plain file where the 2010 folder belongs: nothing can be written there.
+  const std::string blocked = m_store->YearFolder(2010);
+  std::filesystem::create_directories(std::filesystem::path(blocked).parent_path());
+  std::ofstream(blocked) << "in the way";
+
+  RecordingObserver run = Download(Meter(SimModel::Orlanth, kFramedMeter));
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->outcome, DownloadOutcome::Completed);
+  EXPECT_EQ(run.result->unsavedYears, std::vector<int>{2010});
+  EXPECT_NE(run.statuses.back().find(u"could not save the results of 2010"), std::u16string::npos);
+  EXPECT_EQ(run.rows.size(), static_cast<size_t>(kFramedRows));
+  EXPECT_EQ(Stored(2009).size(), 9u);
+  std::ifstream in(blocked);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "in the way");
+}
+
+TEST(PortPermissionHintTest, NamesDeviceGroupAndRemedy) {
+  const std::string hint = PortPermissionHint(PortOpenError{EACCES, "/dev/ttyUSB0", "dialout"});
+  EXPECT_NE(hint.find("/dev/ttyUSB0"), std::string::npos);
+  EXPECT_NE(hint.find("'dialout'"), std::string::npos);
+  EXPECT_NE(hint.find("sudo usermod -aG dialout $USER"), std::string::npos);
+  EXPECT_TRUE(PortPermissionHint(PortOpenError{ENOENT, "/dev/ttyUSB0", "dialout"}).empty());
+}
+
+}  // namespace
+}  // namespace tellumar::test
