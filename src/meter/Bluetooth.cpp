@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "meter/MeterLink.h"
+#include "meter/ProtocolUtil.h"
 
 namespace tellumar {
 
@@ -195,12 +196,8 @@ void CMeterLink::SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> dire
 }
 
 bool CMeterLink::IsMeterName(const std::string& name) {
-  // A shorter name is compared whole with the nine-letter word, so it can never be equal.
-  if (name.size() < kBrandLength) return false;
-  for (size_t i = 0; i < kBrandLength; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(kBrandWord[i])))
-      return false;
-  return true;
+  // A shorter name is compared whole with the nine-letter word, so it never matches.
+  return EqualsNoCase(std::string_view(name).substr(0, kBrandLength), kBrandWord);
 }
 
 bool CMeterLink::FindBluetoothMeter() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "meter/MeterLink.h"
+#include "meter/ProtocolUtil.h"
 
 namespace tellumar {
 
@@ -25,14 +26,6 @@ constexpr uint8_t kLf = 0x0A;
 
 constexpr size_t kLineSize = 256;
 constexpr size_t kNameSize = 32;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // Decimal integer as the meters write it: optional blanks and sign, then digits; anything else
 // ends the number, and no digits at all reads as 0. Saturates instead of overflowing.

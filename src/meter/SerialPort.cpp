@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "meter/MeterLink.h"
+#include "meter/ProtocolUtil.h"
 
 namespace tellumar {
 
@@ -47,14 +48,6 @@ bool ReadIdFile(const fs::path& file, std::string& value) {
   std::getline(in, value);
   while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
   return true;
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && b[i] == 0;
 }
 
 // Walks up from the tty's device folder to the USB device that carries idVendor and idProduct,

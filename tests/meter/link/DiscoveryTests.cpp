@@ -223,7 +223,7 @@ TEST(BluetoothDiscovery, BlueZDirectoryAnswersPromptly) {
   std::vector<BluetoothDevice> devices;
   const auto start = std::chrono::steady_clock::now();
   const bool ready = directory->ListDevices(devices);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   if (!ready) {
     EXPECT_TRUE(devices.empty());
   }

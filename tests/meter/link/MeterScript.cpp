@@ -85,24 +85,22 @@ void PtyMeter::Loop(std::vector<Step> steps) {
     }
   };
   sendDue();
-  while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+  // Appends what the program sent within waitMs; the count of new bytes, 0 for none.
+  auto receive = [&](int waitMs) -> size_t {
     struct pollfd p {m_master, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+    if (::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN)) return 0;
     uint8_t buffer[256];
     ssize_t n = ::read(m_master, buffer, sizeof buffer);
-    if (n <= 0) continue;
+    if (n <= 0) return 0;
     m_received.insert(m_received.end(), buffer, buffer + n);
-    waited += static_cast<size_t>(n);
+    return static_cast<size_t>(n);
+  };
+  while (!m_stop && std::chrono::steady_clock::now() < deadline) {
+    waited += receive(20);
     sendDue();
   }
   // What the program wrote before the stop still counts.
-  for (;;) {
-    struct pollfd p {m_master, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-    uint8_t buffer[256];
-    ssize_t n = ::read(m_master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    m_received.insert(m_received.end(), buffer, buffer + n);
+  while (receive(0) > 0) {
   }
 }
 
