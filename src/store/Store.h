@@ -6,7 +6,15 @@
 //
 // Every file is written to a temporary file in the same folder and renamed over the old one, so a
 // crash or a full disk never leaves a half-written store file. Folders are created 0700 and files
-// 0600: this is health data.
+// 0600: this is health data. Missing folders above the data folder (a documents folder that does
+// not exist yet) are created too.
+//
+// A damaged file is copied next to itself ("<name>.damaged-YYYYMMDD-HHMMSS") when it is loaded;
+// should that copy fail, the file is copied before it is next written, and not replaced at all
+// while copying keeps failing, so its bytes are never lost.
+//
+// One CStore serves one thread at a time; a worker thread can use a CStore of its own on the same
+// documents folder.
 
 #include <cstdint>
 #include <functional>

@@ -153,6 +153,7 @@ TEST_F(StoreTest, RecordFileIsThe45ByteExample) {
   const fs::path file = Data() / "2014" / "TD00000003.pld";
   EXPECT_EQ(FileBytes(file), expected);
   EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(Mode(Data() / "2014"), 0700u);
 
   ASSERT_TRUE(store.LoadYear(ann, 2014, list));
   ASSERT_EQ(list->GetCount(), 1u);
