@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 #include "app/StringTable.h"
 #include "store/Archive.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
+
+// The download worker and the pages may share one store; this guards its note of damaged files.
+std::mutex g_damageMutex;
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -182,7 +186,10 @@ void CStore::NoteDamage(const std::string& path, const std::string& reason, Load
   // The bytes are copied now, while nothing has replaced them yet; should that fail, the file
   // is copied (or left alone) when it is next to be written.
   const std::string copy = KeepCopy(path);
-  if (copy.empty()) m_uncopiedDamage.insert(path);
+  if (copy.empty()) {
+    std::lock_guard lock(g_damageMutex);
+    m_uncopiedDamage.insert(path);
+  }
   if (problem) {
     problem->damaged = true;
     problem->path = path;
@@ -192,6 +199,7 @@ void CStore::NoteDamage(const std::string& path, const std::string& reason, Load
 }
 
 bool CStore::KeepDamagedCopyBeforeWriting(const std::string& path) {
+  std::lock_guard lock(g_damageMutex);
   auto it = m_uncopiedDamage.find(path);
   if (it == m_uncopiedDamage.end()) return true;
   if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) {

@@ -13,8 +13,8 @@
 // should that copy fail, the file is copied before it is next written, and not replaced at all
 // while copying keeps failing, so its bytes are never lost.
 //
-// One CStore serves one thread at a time; a worker thread can use a CStore of its own on the same
-// documents folder.
+// The download worker and the pages may call one CStore from their own threads; they never work
+// on the same year's file at the same time.
 
 #include <cstdint>
 #include <functional>
