@@ -114,4 +114,22 @@ void CBmpButton::leaveEvent(QEvent*) {
   update();
 }
 
+bool CBmpButton::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::WindowBlocked:
+    case QEvent::UngrabMouse:
+      // The release will never come (a command opened a modal dialog or hid the page): without
+      // this the button would stay down and ignore its next press.
+      if (m_nState != 1) {
+        m_nState = 1;
+        update();
+      }
+      if (event->type() != QEvent::UngrabMouse) m_bHover = false;
+      break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
 }  // namespace tellumar

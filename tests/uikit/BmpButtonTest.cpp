@@ -95,6 +95,26 @@ TEST_F(ButtonFixture, ToggleChecksAndPostsOnPressOnlyOnce) {
   EXPECT_EQ(Delivered(spy), 2) << "unchecked by its owner, the tab posts again";
 }
 
+TEST_F(ButtonFixture, AModalDialogOpenedByTheCommandDoesNotLeaveTheButtonDown) {
+  // The owner answers the tab's command with a modal warning and unchecks the tab; the release
+  // of that press goes to the dialog, never to the tab.
+  CBmpButton* tab = MakeButton(true, "tab_diagram");
+  QSignalSpy spy(tab, &CBmpButton::command);
+  QObject::connect(tab, &CBmpButton::command, tab, [tab] {
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QCoreApplication::processEvents();
+    tab->SetCheck(false);
+  });
+  QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(spy), 1);
+  EXPECT_EQ(tab->m_nState, 1);
+  QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(spy), 2) << "the next press on the tab counts again";
+  QTest::mouseRelease(tab, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
 TEST_F(ButtonFixture, SetCheckIsIgnoredInPushMode) {
   CBmpButton* button = MakeButton(false, "caption");
   button->SetCheck(true);

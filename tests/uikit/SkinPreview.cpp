@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     int x = 5, y = 5, rowH = 0;
     for (const QString& name : SkinSourceNames()) {
       const QPixmap pm = SkinImage(name);
-      if (pm.width() > 300 || name.startsWith("meter")) continue;
+      if (pm.width() > 200 || name.startsWith("meter") || name.startsWith("func")) continue;
       if (x + pm.width() > 695) { x = 5; y += rowH + 6; rowH = 0; }
       p.drawPixmap(x, y, pm);
       p.drawPixmap(x, y + 275, pm);
