@@ -411,7 +411,7 @@ def icon_button(icon, w=50, h=42):
 def tab_small(icon):
     w, h = 70, 40
     defs, body = raised(w, h, 8)
-    body += place(icon, 35, 19.5, 24, "#FFFFFF", SKY)
+    body += place(icon, 35, 19.5, 28, "#FFFFFF", SKY)
     return svg(w, h, body, defs)
 
 
