@@ -17,6 +17,7 @@ namespace {
 
 constexpr QSize kDialogSize(433, 191);
 const QColor kLabelBackground(0, 45, 102);
+constexpr int kLabelRight = 206;
 
 // A label that picks its radio button when clicked, as the radio's own caption would.
 class CClickLabel : public QLabel {
@@ -63,8 +64,12 @@ CAccountDlg::CAccountDlg(QWidget* owner, CAccountList& accounts)
   auto makeLabel = [this](int id, const QRect& rect, int text, bool byName) {
     auto* label = new CClickLabel(this, [this, byName] { ChooseByName(byName); });
     label->setObjectName(QString::number(id));
-    label->setGeometry(rect);
-    label->setFont(VerdanaFont(16, true));
+    // The labels may run up to the lists; a text longer still gets a smaller font, never cut.
+    label->setGeometry(QRect(rect.topLeft(), QSize(kLabelRight - rect.left(), rect.height() + 2)));
+    int pixels = 16;
+    while (pixels > 11 && QFontMetrics(VerdanaFont(pixels, true)).horizontalAdvance(Text(text)) > label->width())
+      --pixels;
+    label->setFont(VerdanaFont(pixels, true));
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, kLabelBackground);

@@ -122,7 +122,7 @@ void CFunctionPage::OnCommand(int id) {
       emit returnHome();
       break;
     case IDC_CLOSE:
-      if (!CanLeave()) return;
+      // The main window asks the sheet whether it may be left, however it is being closed.
       emit closeRequested();
       break;
     case IDC_MINIMIZE: emit minimizeRequested(); break;

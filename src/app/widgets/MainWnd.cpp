@@ -125,6 +125,11 @@ bool CMainWnd::WriteAccountFile() {
 // The account file is written here, while a question can still be asked: a failed write would
 // lose every account created or changed in this run.
 void CMainWnd::closeEvent(QCloseEvent* event) {
+  // A running download or unsaved settings keep the window open, whoever closes it.
+  if (!m_pFunctionPage->isHidden() && !m_pFunctionPage->CanLeave()) {
+    event->ignore();
+    return;
+  }
   if (!m_bSaved) {
     if (!WriteAccountFile() &&
         !AskWarning(this, "The user accounts could not be saved (disk full or no access?). Exit anyway?")) {

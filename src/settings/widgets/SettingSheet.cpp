@@ -25,7 +25,7 @@ const QColor kPageColour(244, 251, 254);
 const QColor kTextGrey(100, 100, 100);
 const QColor kPanelBorder(178, 208, 232);
 constexpr int kFieldHeight = 26;
-constexpr int kLabelPixels = 14;
+constexpr int kLabelPixels = 13;
 constexpr int kTitlePixels = 16;
 
 // Defaults of a new account's form, as texts in mg/dL.
@@ -96,35 +96,36 @@ void CSettingSheet::BuildControls() {
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return c;
   };
-  auto panel = [this](QBoxLayout* columns) {
+  // Each column is one grid, so the fields of its sections line up; titles span the grid.
+  auto column = [this](QBoxLayout* columns) {
     auto* w = new QWidget(this);
     auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(14, 10, 14, 12);
-    v->setSpacing(6);
+    v->setContentsMargins(8, 10, 8, 12);
+    v->setSpacing(0);
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(7);
+    v->addLayout(g);
     columns->addWidget(w, 1);
     m_panels.append(w);
-    return v;
-  };
-  auto grid = [](QVBoxLayout* column) {
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(7);
-    column->addLayout(g);
     return g;
   };
-  auto section = [&label](QVBoxLayout* column, int titleId, bool first) {
-    if (!first) column->addSpacing(14);
-    column->addWidget(label(titleId, true));
+  auto section = [&label](QGridLayout* grid, int row, int titleId) {
+    if (row > 0) grid->setRowMinimumHeight(row - 1, 12);
+    grid->addWidget(label(titleId, true), row, 0, 1, -1);
+  };
+  auto dash = [this] {
+    auto* d = new QLabel(QStringLiteral("–"), this);
+    d->setFont(VerdanaFont(kLabelPixels, true));
+    return d;
   };
 
   auto* columns = new QHBoxLayout(this);
-  columns->setContentsMargins(14, 14, 14, 14);
-  columns->setSpacing(14);
+  columns->setContentsMargins(8, 12, 8, 12);
+  columns->setSpacing(6);
 
   // Personal data and software settings.
-  QVBoxLayout* left = panel(columns);
-  section(left, 193, true);
-  QGridLayout* personal = grid(left);
+  QGridLayout* left = column(columns);
   m_pName = lineEdit(IDC_NAME);
   m_pPatientNo = lineEdit(IDC_PATIENT_NO);
   m_pBirthdate = new QDateEdit(QDate::currentDate(), this);
@@ -139,7 +140,7 @@ void CSettingSheet::BuildControls() {
   m_pSexRow = new QWidget(this);
   auto* sexLayout = new QHBoxLayout(m_pSexRow);
   sexLayout->setContentsMargins(0, 0, 0, 0);
-  sexLayout->setSpacing(12);
+  sexLayout->setSpacing(6);
   m_pMale = new CBmpCheckBox(m_pSexRow, IDC_MALE, QString(), QRect(0, 0, 100, 27));
   m_pFemale = new CBmpCheckBox(m_pSexRow, IDC_FEMALE, QString(), QRect(0, 0, 100, 27));
   for (CBmpCheckBox* box : {m_pMale, m_pFemale}) {
@@ -151,18 +152,6 @@ void CSettingSheet::BuildControls() {
   connect(m_pMale, &CBmpCheckBox::command, this, [this] { OnSex(true); });
   connect(m_pFemale, &CBmpCheckBox::command, this, [this] { OnSex(false); });
 
-  personal->addWidget(label(129), 0, 0);
-  personal->addWidget(m_pName, 0, 1);
-  personal->addWidget(label(130), 1, 0);
-  personal->addWidget(m_pPatientNo, 1, 1);
-  personal->addWidget(label(194), 2, 0);
-  personal->addWidget(m_pBirthdate, 2, 1);
-  personal->addWidget(label(195), 3, 0);
-  personal->addWidget(m_pSexRow, 3, 1);
-  personal->setColumnStretch(1, 1);
-
-  section(left, 198, false);
-  QGridLayout* software = grid(left);
   m_pLanguage = list(IDC_LANGUAGE);
   m_pHeight = lineEdit(IDC_HEIGHT, 90);
   m_pHeightUnit = list(IDC_HEIGHT_UNIT);
@@ -175,74 +164,82 @@ void CSettingSheet::BuildControls() {
   connect(m_pHeightUnit, &QComboBox::activated, this, &CSettingSheet::SetModified);
   connect(m_pWeightUnit, &QComboBox::activated, this, &CSettingSheet::SetModified);
 
-  software->addWidget(label(199), 0, 0);
-  software->addWidget(m_pLanguage, 0, 1, 1, 2, Qt::AlignLeft);
-  software->addWidget(label(202), 1, 0);
-  software->addWidget(m_pHeight, 1, 1);
-  software->addWidget(m_pHeightUnit, 1, 2, Qt::AlignLeft);
-  software->addWidget(label(206), 2, 0);
-  software->addWidget(m_pWeight, 2, 1);
-  software->addWidget(m_pWeightUnit, 2, 2, Qt::AlignLeft);
-  software->addWidget(label(209), 3, 0);
-  software->addWidget(m_pTestUnit, 3, 1, 1, 2, Qt::AlignLeft);
-  software->setColumnStretch(2, 1);
-  left->addStretch(1);
+  section(left, 0, 193);
+  left->addWidget(label(129), 1, 0);
+  left->addWidget(m_pName, 1, 1, 1, 2);
+  left->addWidget(label(130), 2, 0);
+  left->addWidget(m_pPatientNo, 2, 1, 1, 2);
+  left->addWidget(label(194), 3, 0);
+  left->addWidget(m_pBirthdate, 3, 1, 1, 2);
+  left->addWidget(label(195), 4, 0);
+  left->addWidget(m_pSexRow, 4, 1, 1, 2);
+  section(left, 6, 198);
+  left->addWidget(label(199), 7, 0);
+  left->addWidget(m_pLanguage, 7, 1, 1, 2, Qt::AlignLeft);
+  left->addWidget(label(202), 8, 0);
+  left->addWidget(m_pHeight, 8, 1);
+  left->addWidget(m_pHeightUnit, 8, 2, Qt::AlignLeft);
+  left->addWidget(label(206), 9, 0);
+  left->addWidget(m_pWeight, 9, 1);
+  left->addWidget(m_pWeightUnit, 9, 2, Qt::AlignLeft);
+  left->addWidget(label(209), 10, 0);
+  left->addWidget(m_pTestUnit, 10, 1, 1, 2, Qt::AlignLeft);
+  left->setColumnStretch(2, 1);
+  left->setRowStretch(11, 1);
 
   // Measurement interval: a start and an end list per slot.
-  QVBoxLayout* middle = panel(columns);
-  section(middle, 210, true);
-  QGridLayout* slotGrid = grid(middle);
+  QGridLayout* middle = column(columns);
+  section(middle, 0, 210);
   QStringList halfHours;
   for (int k = 0; k < 48; ++k) halfHours << Q(HalfHourLabel(k));
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    slotGrid->addWidget(label(SlotLabelId(slot)), slot, 0);
     for (int end = 0; end < 2; ++end) {
       QComboBox* time = list(IDC_SLOT_FIRST + 2 * slot + end);
       time->addItems(halfHours);
       time->setMaxVisibleItems(12);
+      time->setFixedWidth(QFontMetrics(time->font()).horizontalAdvance(QStringLiteral("23:30")) + 26);
       connect(time, &QComboBox::activated, this, &CSettingSheet::SetModified);
       m_pSlots[2 * slot + end] = time;
     }
-    auto* dash = new QLabel(QStringLiteral("–"), this);
-    dash->setFont(VerdanaFont(kLabelPixels, true));
-    slotGrid->addWidget(m_pSlots[2 * slot], slot, 1);
-    slotGrid->addWidget(dash, slot, 2);
-    slotGrid->addWidget(m_pSlots[2 * slot + 1], slot, 3);
+    middle->addWidget(label(SlotLabelId(slot)), slot + 1, 0);
+    middle->addWidget(m_pSlots[2 * slot], slot + 1, 1);
+    middle->addWidget(dash(), slot + 1, 2);
+    middle->addWidget(m_pSlots[2 * slot + 1], slot + 1, 3);
   }
-  slotGrid->setColumnStretch(0, 1);
-  middle->addStretch(1);
+  middle->setColumnStretch(0, 1);
+  middle->setRowStretch(kSlotCount + 1, 1);
 
   // Glucose targets, then the commands.
-  QVBoxLayout* right = panel(columns);
+  QGridLayout* right = column(columns);
   const int targetIds[6] = {IDC_HYPER, IDC_HYPO, IDC_PRE_LOW, IDC_PRE_HIGH, IDC_POST_LOW, IDC_POST_HIGH};
-  for (int i = 0; i < 6; ++i) m_pTargets[i] = lineEdit(targetIds[i], 70);
+  for (int i = 0; i < 6; ++i) {
+    m_pTargets[i] = lineEdit(targetIds[i]);
+    m_pTargets[i]->setFixedWidth(QFontMetrics(m_pTargets[i]->font()).horizontalAdvance(QStringLiteral("000.0")) + 10);
+  }
   for (auto*& unit : m_pUnitLabels) {
     unit = new QLabel(this);
     unit->setFont(VerdanaFont(kLabelPixels, true));
   }
-  section(right, 211, true);
-  QGridLayout* hyper = grid(right);
-  hyper->addWidget(label(212), 0, 0);
-  hyper->addWidget(m_pTargets[0], 0, 1);
-  hyper->addWidget(m_pUnitLabels[0], 0, 2);
-  hyper->addWidget(label(213), 1, 0);
-  hyper->addWidget(m_pTargets[1], 1, 1);
-  hyper->addWidget(m_pUnitLabels[1], 1, 2);
-  hyper->setColumnStretch(3, 1);
-
-  section(right, 214, false);
-  QGridLayout* meals = grid(right);
+  section(right, 0, 211);
+  right->addWidget(label(212), 1, 0);
+  right->addWidget(m_pTargets[0], 1, 1);
+  right->addWidget(m_pUnitLabels[0], 1, 2, 1, 2);
+  right->addWidget(label(213), 2, 0);
+  right->addWidget(m_pTargets[1], 2, 1);
+  right->addWidget(m_pUnitLabels[1], 2, 2, 1, 2);
+  section(right, 4, 214);
   for (int row = 0; row < 2; ++row) {
-    auto* dash = new QLabel(QStringLiteral("–"), this);
-    dash->setFont(VerdanaFont(kLabelPixels, true));
-    meals->addWidget(label(row == 0 ? 215 : 216), row, 0);
-    meals->addWidget(m_pTargets[2 + 2 * row], row, 1);
-    meals->addWidget(dash, row, 2);
-    meals->addWidget(m_pTargets[3 + 2 * row], row, 3);
-    meals->addWidget(m_pUnitLabels[2 + row], row, 4);
+    right->addWidget(label(row == 0 ? 215 : 216), 5 + row, 0);
+    auto* range = new QHBoxLayout;
+    range->setSpacing(3);
+    range->addWidget(m_pTargets[2 + 2 * row]);
+    range->addWidget(dash());
+    range->addWidget(m_pTargets[3 + 2 * row]);
+    right->addLayout(range, 5 + row, 1, 1, 2);
+    right->addWidget(m_pUnitLabels[2 + row], 5 + row, 3);
   }
-  meals->setColumnStretch(5, 1);
-  right->addStretch(1);
+  right->setColumnStretch(4, 1);
+  right->setRowStretch(7, 1);
 
   m_pSave = new CBmpButton(this, IDC_SAVE, QPoint());
   m_pDelete = new CBmpButton(this, IDC_DELETE, QPoint());
@@ -256,7 +253,7 @@ void CSettingSheet::BuildControls() {
     commands->addWidget(button);
     connect(button, &CBmpButton::command, this, [this](int id) { id == IDC_SAVE ? Save() : Delete(); });
   }
-  right->addLayout(commands);
+  right->addLayout(commands, 8, 0, 1, -1);
   ShowDelete(false);
 
   for (const auto& [l, id] : m_texts) l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -268,7 +265,7 @@ void CSettingSheet::ApplyTexts() {
   m_pFemale->SetCaption(Tr(197));
   // The check boxes take the width of their captions.
   for (CBmpCheckBox* box : {m_pMale, m_pFemale})
-    box->setFixedSize(36 + QFontMetrics(VerdanaFont(16, true)).horizontalAdvance(box->Caption()), 27);
+    box->setFixedSize(34 + QFontMetrics(VerdanaFont(16, true)).horizontalAdvance(box->Caption()), 27);
   Refill(m_pLanguage, {QStringLiteral("English"), Text(1200), Text(2201)});
   Refill(m_pHeightUnit, {Tr(203), Tr(204)});
   Refill(m_pWeightUnit, {Tr(207), Tr(208)});
