@@ -1,5 +1,6 @@
 #include "uikit/Skin.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -55,10 +56,19 @@ QImage LoadSkin(const QString& name) {
   return {};
 }
 
+QHash<QString, QPixmap>& Cache() {
+  static QHash<QString, QPixmap> cache;
+  return cache;
+}
+
+// Pixmaps belong to the application object: let them go with it, not at static destruction.
+void ClearCache() { Cache().clear(); }
+
 }  // namespace
 
 QPixmap SkinImage(const QString& name) {
-  static QHash<QString, QPixmap> cache;
+  QHash<QString, QPixmap>& cache = Cache();
+  if (cache.isEmpty()) qAddPostRoutine(ClearCache);
   auto it = cache.constFind(name);
   if (it != cache.constEnd()) return *it;
   QPixmap pixmap = QPixmap::fromImage(LoadSkin(name));
