@@ -58,7 +58,9 @@ class CMeterLink {
   void SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> directory);  // default BlueZ
   // Use this device for the cable and skip the search (command line --port, the demo meter).
   void SetFixedPort(std::string device) { m_fixedPort = std::move(device); }
-  // How many silent one-second reads a frame or a text header may wait before the exchange fails.
+  // How many silent one-second reads in a row a cable exchange waits (for "$", inside a frame,
+  // for a text header or a text record line) before it fails; default 5, values below 1 count as 1.
+  // Link control gives up after two, the cable handshake after one, whatever this says.
   void SetSilentReadLimit(int reads) { m_silentReadLimit = reads; }
 
   // --- cable ---
@@ -66,6 +68,8 @@ class CMeterLink {
   // takes its port number; link mode LinkClosed first.
   bool FindCablePort();
   const std::string& PortName() const { return m_portName; }
+  // Opens PortName() for exclusive use, raw, 8N1 at baud, and discards pending input. On failure
+  // the port stays closed and LastOpenError() says why (errno, device, owning group).
   void OpenPort(int baud);
   bool IsPortOpen() const { return m_port >= 0; }
   const PortOpenError& LastOpenError() const { return m_openError; }
