@@ -61,7 +61,7 @@ CMainWnd::CMainWnd(CStore& store, std::unique_ptr<CAccountList> accounts, LoadPr
     connect(page, SIGNAL(closeRequested()), this, SLOT(close()));
     connect(page, SIGNAL(minimizeRequested()), this, SLOT(showMinimized()));
   }
-  setMask(QRegion(WindowShape(), Qt::WindingFill));
+  ApplyShape();
 
   QTimer::singleShot(kLoginDelayMs, this, &CMainWnd::RunLogin);
 }
@@ -142,8 +142,13 @@ void CMainWnd::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void CMainWnd::ApplyShape() {
+  // Headless runs (tests, screenshots) have no window shapes to apply.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) setMask(QRegion(WindowShape(), Qt::WindingFill));
+}
+
 void CMainWnd::resizeEvent(QResizeEvent* event) {
-  setMask(QRegion(WindowShape(), Qt::WindingFill));
+  ApplyShape();
   QWidget::resizeEvent(event);
 }
 

@@ -44,6 +44,7 @@ class CMainWnd : public QWidget {
 
  private:
   void RunLogin();
+  void ApplyShape();
   void ReportDamagedAccountFile();
   bool WriteAccountFile();
 
