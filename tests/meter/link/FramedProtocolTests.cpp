@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 
 #include "MeterScript.h"
 #include "meter/MeterLink.h"
@@ -29,6 +32,12 @@ const Bytes kGlucoseTransfer5 = {0x24, 0x56, 0x52, 0x58, 0x41, 0x00, 0x00, 0x00,
 
 Bytes TxBytes(const CMeterLink& link, int length) {
   return Bytes(link.TransmitBuffer().begin(), link.TransmitBuffer().begin() + length);
+}
+
+size_t OpenFdCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
 }
 
 TEST(FrameBuilding, RequestsMatchTheMeterBytes) {
@@ -86,6 +95,37 @@ class CableLink : public ::testing::Test {
   CMeterLink link;
 };
 
+TEST(CablePort, LineIsRawEightBitsNoParityAtTheAskedSpeed) {
+  PtyMeter meter;
+  struct termios cooked {};
+  ASSERT_EQ(::tcgetattr(meter.SlaveFd(), &cooked), 0);
+  cooked.c_iflag |= ICRNL | IXON | ISTRIP | INPCK;
+  cooked.c_lflag |= ICANON | ECHO;
+  cooked.c_cflag |= PARENB;
+  ASSERT_EQ(::tcsetattr(meter.SlaveFd(), TCSANOW, &cooked), 0);
+  const tcflag_t keptControl = cooked.c_cflag & (CLOCAL | HUPCL);
+
+  CMeterLink link;
+  link.SetFixedPort(meter.SlavePath());
+  ASSERT_TRUE(link.FindCablePort());
+  for (int baud : {38400, 115200, 9600}) {
+    link.OpenPort(baud);
+    ASSERT_TRUE(link.IsPortOpen());
+    struct termios tio {};
+    ASSERT_EQ(::tcgetattr(meter.SlaveFd(), &tio), 0);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    EXPECT_EQ(tio.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (CLOCAL | HUPCL), keptControl);
+    const speed_t expected = baud == 38400 ? B38400 : baud == 115200 ? B115200 : B9600;
+    EXPECT_EQ(::cfgetospeed(&tio), expected);
+  }
+  link.OpenPort(12345);
+  EXPECT_FALSE(link.IsPortOpen());
+  EXPECT_EQ(link.LastOpenError().error, EINVAL);
+}
+
 TEST_F(CableLink, WholeSessionFromHandshakeToRecords) {
   Start({
       {kLinkControl22.size(), Frame(0x10, 22)},
@@ -100,8 +140,10 @@ TEST_F(CableLink, WholeSessionFromHandshakeToRecords) {
       {11, Frame(0x10, 22)},
   });
   EXPECT_TRUE(link.SendLinkControl(22));
+  const size_t fdsBefore = OpenFdCount();
   link.OpenPort(115200);
   ASSERT_TRUE(link.IsPortOpen());
+  EXPECT_EQ(OpenFdCount(), fdsBefore) << "the 38400 handle is closed before the reopen";
   std::string name;
   ASSERT_TRUE(link.QueryModelName(name));
   EXPECT_EQ(name, "Orlanth");

@@ -33,6 +33,8 @@ class PtyMeter {
   PtyMeter();
   ~PtyMeter();
   const std::string& SlavePath() const { return m_slavePath; }
+  // The meter's own handle on the program's side of the pty, to look at the line settings.
+  int SlaveFd() const { return m_slaveHold; }
   void Play(std::vector<Step> steps);
   // Stops the meter and returns every byte the program sent.
   Bytes Finish();
