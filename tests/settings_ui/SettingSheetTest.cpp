@@ -1,0 +1,284 @@
+// The settings sheet driven through its controls over a store in a temporary documents folder.
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/StringTable.h"
+#include "settings/widgets/SettingSheet.h"
+#include "store/TestDataList.h"
+#include "tests/app/ShellFixture.h"
+#include "uikit/BmpButton.h"
+#include "uikit/BmpCheckBox.h"
+
+namespace tellumar::test {
+namespace {
+
+class SettingSheet : public ShellFixture {
+ protected:
+  void Open(int currentId) {
+    m_list->m_nCurrentAccountId = currentId;
+    m_sheet = std::make_unique<CSettingSheet>(nullptr, *m_list, *m_store);
+    QObject::connect(m_sheet.get(), &CSheet::refreshUserList,
+                     [this](int add, int remove) { m_refreshes.push_back({add, remove}); });
+    m_sheet->resize(952, 520);
+    m_sheet->show();
+    m_sheet->Refresh();
+  }
+  template <typename T>
+  T* Control(int id) {
+    T* control = m_sheet->findChild<T*>(QString::number(id));
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+  }
+  QLineEdit* Edit(int id) { return Control<QLineEdit>(id); }
+  QComboBox* List(int id) { return Control<QComboBox>(id); }
+  void Type(int id, const QString& text) {
+    Edit(id)->selectAll();
+    QTest::keyClicks(Edit(id), text);
+  }
+  // A choice made by the user, as the list reports it.
+  void Choose(int id, int index) {
+    List(id)->setCurrentIndex(index);
+    emit List(id)->activated(index);
+    Pump();
+  }
+  void Save() { Click(Control<CBmpButton>(CSettingSheet::IDC_SAVE)); }
+  QStringList Targets() {
+    QStringList texts;
+    for (int id = CSettingSheet::IDC_HYPER; id <= CSettingSheet::IDC_POST_HIGH; ++id) texts << Edit(id)->text();
+    return texts;
+  }
+  bool HasLabel(const QString& text) {
+    for (QLabel* label : m_sheet->findChildren<QLabel*>())
+      if (label->text() == text) return true;
+    return false;
+  }
+
+  std::unique_ptr<CSettingSheet> m_sheet;
+  std::vector<std::pair<int, int>> m_refreshes;
+};
+
+TEST_F(SettingSheet, NewAccountGetsTheNextIdAndBecomesCurrent) {
+  AddUser(u"Ann");
+  m_list->m_nNextAccountId = 5;
+  Open(-1);
+  EXPECT_FALSE(Control<CBmpButton>(CSettingSheet::IDC_DELETE)->isVisible());
+  EXPECT_EQ(Targets(), QStringList({"240", "80", "70", "130", "100", "180"}));
+  Type(CSettingSheet::IDC_NAME, "Bea");
+  Type(CSettingSheet::IDC_PATIENT_NO, "P-77");
+  Click(Control<CBmpCheckBox>(CSettingSheet::IDC_FEMALE));
+  Choose(CSettingSheet::IDC_SLOT_FIRST, 13);
+  Save();
+
+  EXPECT_TRUE(m_warnings.empty());
+  EXPECT_EQ(m_list->m_nCurrentAccountId, 5);
+  EXPECT_EQ(m_sheet->PageAccountId(), 5);
+  EXPECT_FALSE(m_sheet->IsModified());
+  EXPECT_TRUE(Control<CBmpButton>(CSettingSheet::IDC_DELETE)->isVisible());
+  ASSERT_EQ(m_refreshes.size(), 1u);
+  EXPECT_EQ(m_refreshes[0], std::make_pair(5, -1));
+  const AccountInfo& info = m_list->FindAccount(5)->Info();
+  EXPECT_EQ(info.m_strName, u"Bea");
+  EXPECT_EQ(info.m_strPatientNo, u"P-77");
+  EXPECT_FALSE(info.m_bMale);
+  EXPECT_EQ(info.m_nSlotTime[0], 13);
+  EXPECT_EQ(info.m_nFirstYear, -1);
+  EXPECT_DOUBLE_EQ(info.m_dPreMealHigh, 130.0);
+}
+
+TEST_F(SettingSheet, NamesMustBeGivenAndUniqueWithoutRegardToCase) {
+  AddUser(u"Ann");
+  const int bob = AddUser(u"Bob");
+  struct Case {
+    int page;
+    QString name;
+    QString warning;
+  } cases[] = {
+      {-1, "", "Name field can't be empty."},
+      {-1, "aNN", "The same name is already in database."},
+      {bob, "", "Name field can't be empty."},
+      {bob, "ann", "The same name is already in database."},
+  };
+  for (const Case& c : cases) {
+    m_warnings.clear();
+    Open(c.page);
+    Type(CSettingSheet::IDC_NAME, c.name);
+    if (c.name.isEmpty()) Edit(CSettingSheet::IDC_NAME)->clear();
+    Type(CSettingSheet::IDC_PATIENT_NO, "1");
+    Save();
+    ASSERT_EQ(m_warnings.size(), 1u) << c.name.toStdString();
+    EXPECT_EQ(m_warnings[0], c.warning);
+    EXPECT_TRUE(m_sheet->IsModified());  // the edits stay for another try
+    EXPECT_EQ(m_list->GetCount(), 3u);
+  }
+  EXPECT_EQ(m_list->FindAccount(bob)->Info().m_strName, u"Bob");
+}
+
+TEST_F(SettingSheet, RenameKeepsIdAndYearsAndSwapsTheListEntry) {
+  const int bob = AddUser(u"Bob");
+  m_list->FindAccount(bob)->Info().m_nFirstYear = 2012;
+  m_list->FindAccount(bob)->Info().m_nLastYear = 2013;
+  m_list->FindAccount(bob)->Info().m_dtLastUpdate = CDateTime(41000.5);
+  Open(bob);
+  Type(CSettingSheet::IDC_NAME, "BOB");  // its own name in another case is no clash
+  Save();
+  EXPECT_TRUE(m_warnings.empty());
+  const AccountInfo& info = m_list->FindAccount(bob)->Info();
+  EXPECT_EQ(info.m_strName, u"BOB");
+  EXPECT_EQ(info.m_nFirstYear, 2012);
+  EXPECT_EQ(info.m_nLastYear, 2013);
+  EXPECT_EQ(info.m_dtLastUpdate.m_dt, 0.0);  // pages showing records rebuild
+  ASSERT_EQ(m_refreshes.size(), 2u);
+  EXPECT_EQ(m_refreshes[0], std::make_pair(-1, bob));
+  EXPECT_EQ(m_refreshes[1], std::make_pair(bob, -1));
+}
+
+TEST_F(SettingSheet, SavingWithNothingChangedDoesNothing) {
+  const int bob = AddUser(u"Bob");
+  Open(bob);
+  Save();
+  EXPECT_TRUE(m_warnings.empty());
+  EXPECT_TRUE(m_refreshes.empty());
+  EXPECT_TRUE(m_sheet->CanLeave());
+  EXPECT_TRUE(m_warnings.empty());
+}
+
+TEST_F(SettingSheet, UnitSwitchConvertsTheTargetsBothWays) {
+  const int bob = AddUser(u"Bob");
+  Open(bob);
+  EXPECT_EQ(m_sheet->UnitLabelText(), "mg/dL");
+  Choose(CSettingSheet::IDC_TEST_UNIT, 1);
+  EXPECT_EQ(Targets(), QStringList({"13.33", " 4.44", " 3.89", " 7.22", " 5.56", "10.00"}));
+  EXPECT_EQ(m_sheet->UnitLabelText(), "mmol/L");
+  Choose(CSettingSheet::IDC_TEST_UNIT, 1);  // the unit already shown converts nothing
+  EXPECT_EQ(Edit(CSettingSheet::IDC_PRE_HIGH)->text(), " 7.22");
+  Choose(CSettingSheet::IDC_TEST_UNIT, 0);
+  EXPECT_EQ(Targets(), QStringList({"240", "80", "70", "130", "100", "180"}));
+  EXPECT_EQ(m_sheet->UnitLabelText(), "mg/dL");
+
+  Choose(CSettingSheet::IDC_TEST_UNIT, 1);
+  Save();
+  const AccountInfo& info = m_list->FindAccount(bob)->Info();
+  EXPECT_EQ(info.m_nTestUnit, 1);
+  EXPECT_DOUBLE_EQ(info.m_dPreMealHigh, 7.22);
+  // Loaded again, the stored mmol/L targets read as they were saved.
+  m_sheet->Refresh();
+  EXPECT_EQ(Edit(CSettingSheet::IDC_PRE_HIGH)->text(), " 7.22");
+  EXPECT_EQ(m_sheet->UnitLabelText(), "mmol/L");
+}
+
+TEST_F(SettingSheet, LanguageChoiceSwitchesTheTextsAtOnceAndIsSaved) {
+  const int bob = AddUser(u"Bob");
+  Open(bob);
+  EXPECT_TRUE(HasLabel("User's name"));
+  Choose(CSettingSheet::IDC_LANGUAGE, 1);
+  EXPECT_TRUE(HasLabel(Text(1129)));
+  EXPECT_FALSE(HasLabel("User's name"));
+  EXPECT_EQ(List(CSettingSheet::IDC_HEIGHT_UNIT)->itemText(0), Text(1203));
+  EXPECT_EQ(List(CSettingSheet::IDC_LANGUAGE)->currentIndex(), 1);
+  EXPECT_EQ(Control<CBmpButton>(CSettingSheet::IDC_SAVE)->Caption(), Text(1157));
+
+  // A refusal is worded in the language just chosen.
+  Edit(CSettingSheet::IDC_NAME)->clear();
+  Save();
+  ASSERT_EQ(m_warnings.size(), 1u);
+  EXPECT_EQ(m_warnings[0], Text(1285));
+
+  Type(CSettingSheet::IDC_NAME, "Bob");
+  Choose(CSettingSheet::IDC_LANGUAGE, 2);
+  Save();
+  EXPECT_EQ(m_list->FindAccount(bob)->Info().m_nLanguage, 2);
+  EXPECT_EQ(m_sheet->PageLanguage(), kLanguageSimplifiedChinese);
+  EXPECT_TRUE(HasLabel(Text(2129)));
+}
+
+TEST_F(SettingSheet, LeavingUnsavedEditsAsksFirst) {
+  const int bob = AddUser(u"Bob");
+  Open(bob);
+  Click(Control<CBmpCheckBox>(CSettingSheet::IDC_MALE));  // already male: no change
+  EXPECT_FALSE(m_sheet->IsModified());
+  Click(Control<CBmpCheckBox>(CSettingSheet::IDC_FEMALE));
+  EXPECT_TRUE(m_sheet->IsModified());
+  EXPECT_FALSE(Control<CBmpCheckBox>(CSettingSheet::IDC_MALE)->m_bChecked);
+  EXPECT_TRUE(Control<CBmpCheckBox>(CSettingSheet::IDC_FEMALE)->m_bChecked);
+
+  m_nextAnswer = kWarnDecline;
+  EXPECT_FALSE(m_sheet->CanLeave());
+  m_nextAnswer = kWarnConfirm;
+  EXPECT_TRUE(m_sheet->CanLeave());
+  ASSERT_EQ(m_warnings.size(), 2u);
+  EXPECT_EQ(m_warnings[1], "Setting is not saved. Exit anyway?");
+
+  // Every kind of field marks the form changed.
+  const std::function<void()> edits[] = {
+      [&] { Type(CSettingSheet::IDC_WEIGHT, "70"); },
+      [&] { Choose(CSettingSheet::IDC_WEIGHT_UNIT, 1); },
+      [&] { Control<QDateEdit>(CSettingSheet::IDC_BIRTHDATE)->setDate(QDate(1970, 1, 2)); },
+      [&] { Choose(CSettingSheet::IDC_SLOT_FIRST + 13, 2); },
+      [&] { Type(CSettingSheet::IDC_HYPO, "75"); },
+  };
+  for (const auto& edit : edits) {
+    m_sheet->Refresh();
+    EXPECT_FALSE(m_sheet->IsModified());
+    edit();
+    EXPECT_TRUE(m_sheet->IsModified());
+  }
+}
+
+TEST_F(SettingSheet, DeleteRemovesTheAccountAndItsRecordFilesAfterConfirmation) {
+  const int ann = AddUser(u"Ann");
+  const int bob = AddUser(u"Bob");
+  AccountInfo& info = m_list->FindAccount(bob)->Info();
+  info.m_nFirstYear = 2009;
+  info.m_nLastYear = 2011;
+  for (int year : {2009, 2011}) ASSERT_TRUE(m_store->SaveYear(m_list->FindAccount(bob), year, std::make_unique<CTestDataList>()));
+  ASSERT_TRUE(m_store->SaveYear(m_list->FindAccount(ann), 2010, std::make_unique<CTestDataList>()));
+  Open(bob);
+
+  m_nextAnswer = kWarnDecline;
+  Click(Control<CBmpButton>(CSettingSheet::IDC_DELETE));
+  EXPECT_NE(m_list->FindAccount(bob), nullptr);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_store->YearFilePath(bob, 2009))));
+
+  m_nextAnswer = kWarnConfirm;
+  Click(Control<CBmpButton>(CSettingSheet::IDC_DELETE));
+  ASSERT_EQ(m_warnings.size(), 2u);
+  EXPECT_EQ(m_warnings[1], "Are you sure to delete this accout?");
+  EXPECT_EQ(m_list->FindAccount(bob), nullptr);
+  EXPECT_EQ(m_list->m_nCurrentAccountId, ann);
+  for (int year : {2009, 2011}) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_store->YearFilePath(bob, year))));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_store->YearFilePath(ann, 2010))));
+  EXPECT_EQ(Edit(CSettingSheet::IDC_NAME)->text(), "Ann");
+  ASSERT_EQ(m_refreshes.size(), 2u);
+  EXPECT_EQ(m_refreshes[0], std::make_pair(-1, bob));
+  EXPECT_EQ(m_refreshes[1], std::make_pair(-1, -1));
+}
+
+TEST_F(SettingSheet, LoadShowsTheStoredSettings) {
+  AccountInfo info = NewAccountDefaults(1);
+  info.m_strName = u"Mei";
+  info.m_strHeight = u"5'4\"";
+  info.m_nHeightUnit = 1;
+  info.m_dtBirthdate = CDateTime::FromParts(1980, 2, 29);
+  info.m_bMale = false;
+  info.m_nSlotTime[13] = 47;
+  info.m_dHyperglycemia = 239.5;
+  const int mei = CreateAccount(*m_list, info);
+  Open(mei);
+  EXPECT_EQ(Edit(CSettingSheet::IDC_NAME)->text(), QString::fromUtf16(u"Mei"));
+  EXPECT_EQ(Edit(CSettingSheet::IDC_HEIGHT)->text(), "5'4\"");
+  EXPECT_EQ(List(CSettingSheet::IDC_HEIGHT_UNIT)->currentIndex(), 1);
+  EXPECT_EQ(Control<QDateEdit>(CSettingSheet::IDC_BIRTHDATE)->date(), QDate(1980, 2, 29));
+  EXPECT_TRUE(Control<CBmpCheckBox>(CSettingSheet::IDC_FEMALE)->m_bChecked);
+  EXPECT_EQ(List(CSettingSheet::IDC_SLOT_FIRST + 13)->currentText(), "23:30");
+  EXPECT_EQ(Edit(CSettingSheet::IDC_HYPER)->text(), "240");
+  EXPECT_EQ(List(CSettingSheet::IDC_LANGUAGE)->currentIndex(), 1);
+  EXPECT_TRUE(HasLabel(Text(1129)));
+  EXPECT_FALSE(m_sheet->IsModified());
+}
+
+}  // namespace
+}  // namespace tellumar::test
