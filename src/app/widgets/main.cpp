@@ -1,7 +1,11 @@
 // The desktop program: one skinned window over the user's store.
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/StringTable.h"
 #include "app/widgets/MainWnd.h"
@@ -9,16 +13,45 @@
 #include "store/Store.h"
 #include "uikit/Skin.h"
 
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// A logout, kill or Ctrl+C ends the run the normal way, so the account file is still written.
+void EndRunOnTerminate(QObject* parent) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char byte;
+    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[1], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("tellumar");
   tellumar::InstallFonts();
+  EndRunOnTerminate(&app);
 
   tellumar::CStore store(tellumar::GetDocumentsFolder());
   tellumar::LoadProblem problem;
   auto accounts = store.LoadAccounts(tellumar::SystemLanguageOffset(), &problem);
 
-  // Destroyed before the store, once the event loop has ended.
+  // Destroyed before the store once the event loop has ended; that writes the account file
+  // unless closing the window already did.
   auto window = std::make_unique<tellumar::CMainWnd>(store, std::move(accounts), problem);
   window->show();
   return app.exec();
