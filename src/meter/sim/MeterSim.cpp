@@ -178,12 +178,20 @@ bool CMeterSim::ReadSome(std::vector<uint8_t>& in, const std::atomic<bool>& stop
 void CMeterSim::AccountIncoming(size_t n) {
   // The request took its time on the wire before the meter could answer it.
   if (!m_options.pace) return;
-  m_paceClock = std::max(m_paceClock, Now()) + 10.0 * static_cast<double>(n) / m_baud;
+  const double now = Now();
+  if (m_paceClock > 0 && now > m_paceClock) {
+    std::lock_guard<std::mutex> lock(m_countersMutex);
+    m_counters.idleSeconds += now - m_paceClock;
+  }
+  m_paceClock = std::max(m_paceClock, now) + 10.0 * static_cast<double>(n) / m_baud;
 }
 
 void CMeterSim::Send(const uint8_t* bytes, size_t n, const std::atomic<bool>& stop) {
   const double perByte = 10.0 / m_baud;
-  if (m_options.pace) m_paceClock = std::max(m_paceClock, Now());
+  // The meter sends its frames back to back: the clock runs on from the last byte, so a late
+  // wake-up of this thread is made up by the bytes that follow and never stretches the line.
+  // Only a request (AccountIncoming) moves the clock to the present.
+  if (m_options.pace && m_paceClock == 0.0) m_paceClock = Now();
   size_t sent = 0;
   while (sent < n && !stop) {
     size_t batch = n - sent;

@@ -107,6 +107,7 @@ struct SimCounters {
   uint64_t bytesIn = 0;
   uint64_t bytesOut = 0;
   double wireSeconds = 0.0;
+  double idleSeconds = 0.0;  // paced: the line was quiet, the meter waiting for the program
 };
 
 class CMeterSim {
