@@ -150,16 +150,19 @@ bool CMeterLink::ReadTextRecord(int index, TestValue& record) {
   bool complete = false;
   bool pending = false;  // a byte after a lone CR starts the next line
   uint8_t byte = 0;
+  // The meter sends its lines back to back: one silent read (1000 ms) means it has stopped, so
+  // record lines are read without the longer wait that the header gets.
+  auto readOne = [this](uint8_t& b) { return ReadPortByte(b) == kReadByte; };
   while (!complete) {
-    if (!pending && !WaitPortByte(byte)) return false;
+    if (!pending && !readOne(byte)) return false;
     pending = false;
     if (byte == kEtx) {
       uint8_t drop = 0;
-      WaitPortByte(drop);
+      readOne(drop);
       return false;
     }
     if (byte == kCr) {
-      if (!WaitPortByte(byte)) return false;
+      if (!readOne(byte)) return false;
       if (byte == kLf) {
         complete = true;
       } else {
