@@ -108,7 +108,7 @@ class CDownloadEngine {
   bool Start(const CAccountList& accounts, int32_t accountId);
   bool IsRunning() const { return m_running.load(); }
   // Waits for the worker of the last download (if any) to end. Start, IsRunning and Join belong
-  // to one thread, the one that owns the account list.
+  // to one thread, the one that owns the account list; never call them from an observer call.
   void Join();
 
  private:

@@ -255,6 +255,27 @@ INSTANTIATE_TEST_SUITE_P(
                   DownloadOutcome::NoData, kModelGlucoseDovr, 0, nullptr}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// A Bluetooth meter the stack knows but cannot reach: the cable is tried next.
+TEST_F(DownloadTest, UnreachableBluetoothMeterFallsBackToTheCable) {
+  class KnownMeter : public IBluetoothDirectory {
+   public:
+    bool ListDevices(std::vector<BluetoothDevice>& devices) override {
+      devices = {{"SORVANDIX-BT 0042", {0x42, 0x00, 0x00, 0x00, 0x00, 0x00}}};
+      return true;
+    }
+  };
+  m_link.SetBluetoothDirectory(std::make_unique<KnownMeter>());
+  RecordingObserver run = Download(Meter(SimModel::Orlanth, kFramedMeter));
+  ASSERT_GE(run.statuses.size(), 5u);
+  EXPECT_EQ(std::vector<std::u16string>(run.statuses.begin(), run.statuses.begin() + 5),
+            (std::vector<std::u16string>{u"Detecting bluetooth function...", u"Connecting to bluetooth meter...",
+                                         u"Connect to bluetooth meter fail", u"Detecting USB data transfer line",
+                                         u"Connecting to meter..."}));
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->model, kModelOrlanth);
+  EXPECT_EQ(run.rows.size(), static_cast<size_t>(kFramedRows));
+}
+
 TEST_F(DownloadTest, NotConnected) {
   struct Case {
     const char* name;
