@@ -89,6 +89,37 @@ TEST_F(SettingSheet, NewAccountGetsTheNextIdAndBecomesCurrent) {
   EXPECT_DOUBLE_EQ(info.m_dPreMealHigh, 130.0);
 }
 
+TEST_F(SettingSheet, NewUserFormStartsClearOfThePreviousUsersData) {
+  AccountInfo info = NewAccountDefaults(0);
+  info.m_strName = u"Bob";
+  info.m_strPatientNo = u"B-1";
+  info.m_strHeight = u"180";
+  info.m_strWeight = u"80";
+  info.m_nWeightUnit = 1;
+  info.m_nTestUnit = 1;
+  info.m_dHyperglycemia = 12.0;
+  const int bob = CreateAccount(*m_list, info);
+  Open(bob);
+  EXPECT_EQ(Edit(CSettingSheet::IDC_HEIGHT)->text(), "180");
+  m_list->m_nCurrentAccountId = -1;
+  m_sheet->Refresh();
+  for (int id : {CSettingSheet::IDC_NAME, CSettingSheet::IDC_PATIENT_NO, CSettingSheet::IDC_HEIGHT, CSettingSheet::IDC_WEIGHT})
+    EXPECT_TRUE(Edit(id)->text().isEmpty()) << id;
+  EXPECT_EQ(List(CSettingSheet::IDC_WEIGHT_UNIT)->currentIndex(), 0);
+  EXPECT_EQ(List(CSettingSheet::IDC_TEST_UNIT)->currentIndex(), 0);
+  EXPECT_EQ(Targets(), QStringList({"240", "80", "70", "130", "100", "180"}));
+  EXPECT_EQ(m_sheet->UnitLabelText(), "mg/dL");
+  EXPECT_FALSE(Control<CBmpButton>(CSettingSheet::IDC_DELETE)->isVisible());
+  EXPECT_EQ(m_sheet->PageAccountId(), -1);
+}
+
+TEST_F(SettingSheet, TargetsTakeOnlyNumbers) {
+  Open(AddUser(u"Bob"));
+  Edit(CSettingSheet::IDC_HYPO)->clear();
+  QTest::keyClicks(Edit(CSettingSheet::IDC_HYPO), "7a.5x1");
+  EXPECT_EQ(Edit(CSettingSheet::IDC_HYPO)->text(), "7.51");
+}
+
 TEST_F(SettingSheet, NamesMustBeGivenAndUniqueWithoutRegardToCase) {
   AddUser(u"Ann");
   const int bob = AddUser(u"Bob");

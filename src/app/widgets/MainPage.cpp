@@ -120,6 +120,11 @@ void CMainPage::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
 }
 
+void CMainPage::showEvent(QShowEvent* event) {
+  SetTexts();
+  QWidget::showEvent(event);
+}
+
 void CMainPage::mousePressEvent(QMouseEvent* event) {
   m_drag.Press(this, event);
   QWidget::mousePressEvent(event);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "app/widgets/Warn.h"
@@ -114,6 +115,8 @@ void CSettingSheet::BuildControls() {
     if (row > 0) grid->setRowMinimumHeight(row - 1, 12);
     grid->addWidget(label(titleId, true), row, 0, 1, -1);
   };
+  // Targets are decimal numbers; the blank in front is how a narrow value is shown.
+  const QRegularExpression number(QStringLiteral(R"(^ *[0-9]{0,6}(\.[0-9]{0,4})?$)"));
   auto dash = [this] {
     auto* d = new QLabel(QStringLiteral("–"), this);
     d->setFont(VerdanaFont(kLabelPixels, true));
@@ -214,6 +217,7 @@ void CSettingSheet::BuildControls() {
   const int targetIds[6] = {IDC_HYPER, IDC_HYPO, IDC_PRE_LOW, IDC_PRE_HIGH, IDC_POST_LOW, IDC_POST_HIGH};
   for (int i = 0; i < 6; ++i) {
     m_pTargets[i] = lineEdit(targetIds[i]);
+    m_pTargets[i]->setValidator(new QRegularExpressionValidator(number, m_pTargets[i]));
     m_pTargets[i]->setFixedWidth(QFontMetrics(m_pTargets[i]->font()).horizontalAdvance(QStringLiteral("000.0")) + 10);
   }
   for (auto*& unit : m_pUnitLabels) {
@@ -298,6 +302,9 @@ void CSettingSheet::Load() {
     ShowDelete(false);
     SetEditText(m_pName, QString());
     SetEditText(m_pPatientNo, QString());
+    // Another user's height and weight must not slip into the new account unnoticed.
+    SetEditText(m_pHeight, QString());
+    SetEditText(m_pWeight, QString());
     SelectIndex(m_pLanguage, m_nPageLanguage / 1000);
     SelectIndex(m_pHeightUnit, 0);
     SelectIndex(m_pWeightUnit, 0);
