@@ -306,6 +306,22 @@ TEST_F(DownloadTest, NotConnected) {
   }
 }
 
+// A cable meter that answers neither protocol: the framed handshake (no hunting for "$", so noise
+// spoils it), then the text handshake, which an Orlanth never answers. The slow path: about six
+// seconds of silent reads.
+TEST_F(DownloadTest, MeterAnsweringNeitherProtocol) {
+  sim::SimOptions options = Meter(SimModel::Orlanth, kFramedMeter);
+  options.faults = {{FaultKind::Noise, FaultTarget::Handshake}};
+  RecordingObserver run = Download(options);
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->outcome, DownloadOutcome::NotConnected);
+  EXPECT_EQ(run.statuses.back(), u"Connect to meter fail");
+  EXPECT_EQ(run.warning, u"Meter is not correctly connected");
+  EXPECT_EQ(run.result->portError.error, 0);
+  EXPECT_TRUE(run.rows.empty());
+  EXPECT_FALSE(run.writeBack);
+}
+
 TEST_F(DownloadTest, TextsFollowTheAccountLanguage) {
   Account().m_nLanguage = 2;
   m_link.SetFixedPort("/dev/tellumar-no-such-port");
