@@ -1,6 +1,7 @@
 // The shell driven through its real widgets over a store in a temporary documents folder.
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +176,25 @@ TEST_F(MainWindow, ClosingTheLoginDialogEndsTheRunAndWritesTheAccountFile) {
   Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_CLOSE)); });
   EXPECT_FALSE(m_window->isVisible());
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_store->AccountFilePath())));
+  EXPECT_EQ(Reread()->FindAccountIdByName(u"Ann"), 1);
+}
+
+TEST_F(MainWindow, AnAccountFileThatCannotBeWrittenAsksBeforeTheRunEnds) {
+  AddUser(u"Ann");
+  // A folder where the file should be: no write can succeed, whoever runs the test.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_store->AccountFilePath()) + "/blocked"));
+  Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_LOGIN)); });
+  m_nextAnswer = kWarnDecline;
+  EXPECT_FALSE(m_window->close());
+  ASSERT_EQ(m_warnings.size(), 1u);
+  EXPECT_TRUE(m_warnings[0].contains("could not be saved"));
+  EXPECT_EQ(m_modes[0], 4);
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_EQ(Accounts().GetCount(), 2u);  // nothing was freed: a later try can still save
+
+  ASSERT_TRUE(QDir(QString::fromStdString(m_store->AccountFilePath())).removeRecursively());
+  EXPECT_TRUE(m_window->close());
+  EXPECT_EQ(m_warnings.size(), 1u);
   EXPECT_EQ(Reread()->FindAccountIdByName(u"Ann"), 1);
 }
 
