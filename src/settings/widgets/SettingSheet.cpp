@@ -209,7 +209,7 @@ void CSettingSheet::BuildControls() {
     middle->addWidget(dash(), slot + 1, 2);
     middle->addWidget(m_pSlots[2 * slot + 1], slot + 1, 3);
   }
-  middle->setColumnStretch(0, 1);
+  middle->setColumnStretch(4, 1);
   middle->setRowStretch(kSlotCount + 1, 1);
 
   // Glucose targets, then the commands.
