@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "DownloadShots.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
@@ -146,6 +147,7 @@ int main(int argc, char* argv[]) {
       window.ShowPage(0, 1);
       Settle();
       Save(window.grab(), "13_home_zh_tw");
+      SaveDownloadShots(window, Save);
       window.close();
     });
   });

@@ -2,6 +2,7 @@
 
 #include "app/widgets/PlaceholderSheet.h"
 #include "app/widgets/Warn.h"
+#include "meter/widgets/DownloadSheet.h"
 #include "settings/widgets/SettingSheet.h"
 
 namespace tellumar {
@@ -11,7 +12,7 @@ CSheet* CreateSheet(int page, QWidget* parent, CAccountList& accounts, CStore& s
   switch (page) {
     case kPageReport: sheet = new CPlaceholderSheet(parent, accounts, store, 133); break;
     case kPageDiagram: sheet = new CPlaceholderSheet(parent, accounts, store, 137); break;
-    case kPageDownload: sheet = new CPlaceholderSheet(parent, accounts, store, 135); break;
+    case kPageDownload: sheet = new CDownloadSheet(parent, accounts, store); break;
     case kPageSettings: sheet = new CSettingSheet(parent, accounts, store); break;
     default: return nullptr;
   }
