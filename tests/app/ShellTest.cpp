@@ -293,6 +293,23 @@ TEST_F(MainWindow, UnsavedSettingsAskBeforeTheyAreLeft) {
   EXPECT_EQ(Page()->CurrentPage(), kPageDiagram);
 }
 
+TEST_F(MainWindow, ChoosingAnotherUserReloadsTheOpenSheet) {
+  AddUser(u"Ann");
+  const int bob = AddUser(u"Bob", u"B-2");
+  Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_LOGIN)); });
+  m_window->ShowPage(kPageSettings, 0);
+  QComboBox* users = Page()->UserList();
+  EXPECT_EQ(users->currentText(), "Ann");
+  users->setCurrentIndex(1);
+  emit users->activated(1);
+  Pump();
+  EXPECT_TRUE(m_warnings.empty());
+  EXPECT_EQ(Accounts().m_nCurrentAccountId, bob);
+  EXPECT_EQ(Settings()->PageAccountId(), bob);
+  EXPECT_EQ(Settings()->findChild<QLineEdit*>(QString::number(CSettingSheet::IDC_PATIENT_NO))->text(), "B-2");
+  EXPECT_EQ(users->currentText(), "Bob");
+}
+
 TEST_F(MainWindow, CreateNewInTheUserListOpensAnEmptyForm) {
   AddUser(u"Ann");
   Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_LOGIN)); });
