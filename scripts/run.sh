@@ -22,6 +22,29 @@ if [ -x "$build/bin/tellumar" ]; then
     echo "Start it from a desktop session, or try it under a virtual display: xvfb-run -s '-screen 0 1280x1024x24' scripts/run.sh" >&2
     exit 1
   fi
+  if [ "${1:-}" = "--demo" ]; then
+    shift
+    # A simulated Orlanth meter holding a year's worth of results on a pseudo-terminal; the program's
+    # cable search is pointed at it (and Bluetooth is left alone) through TELLUMAR_METER_PORT.
+    sim_out=$(mktemp)
+    "$build/bin/tellumar-meter-sim" --model orlanth --seed 2014 --count 365 >"$sim_out" &
+    sim_pid=$!
+    trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_out"' EXIT
+    port=""
+    for _ in $(seq 50); do
+      port=$(head -n 1 "$sim_out")
+      [ -n "$port" ] && break
+      kill -0 "$sim_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -z "$port" ]; then
+      echo "The simulated meter did not start." >&2
+      exit 1
+    fi
+    echo "Demo meter: Sorvandix Orlanth Meter with 365 results on $port"
+    TELLUMAR_METER_PORT=$port "$build/bin/tellumar" "$@"
+    exit $?
+  fi
   exec "$build/bin/tellumar" "$@"
 fi
 exec "$build/bin/tellumar-cli" "$@"
