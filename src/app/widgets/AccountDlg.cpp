@@ -70,11 +70,7 @@ CAccountDlg::CAccountDlg(QWidget* owner, CAccountList& accounts)
     while (pixels > 11 && QFontMetrics(VerdanaFont(pixels, true)).horizontalAdvance(Text(text)) > label->width())
       --pixels;
     label->setFont(VerdanaFont(pixels, true));
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, kLabelBackground);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
+    SetLabelColours(label, kLabelBackground, Qt::white);
     label->setText(Text(text));
   };
   makeLabel(IDC_NAME_LABEL, QRect(60, 52, 110, 18), 129 + offset, true);
@@ -148,11 +144,7 @@ void CAccountDlg::Login() {
 
 void CAccountDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (m_bmpBackground.isNull()) {
-    painter.fillRect(rect(), kLabelBackground);
-  } else {
-    painter.drawPixmap(0, 0, m_bmpBackground);
-  }
+  DrawBackground(painter, m_bmpBackground, rect(), kLabelBackground);
 }
 
 void CAccountDlg::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/widgets/SheetFactory.h"
+#include "app/widgets/PageDrag.h"
 #include "app/widgets/Warn.h"
 #include "store/AccountList.h"
 #include "uikit/BmpButton.h"
@@ -68,11 +69,7 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
   m_pReturnLabel->setGeometry(QRect(QPoint(870, 700), QPoint(934, 719)));
   m_pReturnLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_pReturnLabel->setFont(VerdanaFont(16, true));
-  m_pReturnLabel->setAutoFillBackground(true);
-  QPalette palette = m_pReturnLabel->palette();
-  palette.setColor(QPalette::Window, kLabelBackground);
-  palette.setColor(QPalette::WindowText, Qt::white);
-  m_pReturnLabel->setPalette(palette);
+  SetLabelColours(m_pReturnLabel, kLabelBackground, Qt::white);
 
   for (int i = 0; i < 4; ++i) {
     CSheet* sheet = CreateSheet(kPageReport + i, this, accounts, store);
@@ -92,6 +89,7 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
     if (info.m_nAccountId != 0) m_pUserList->addItem(QString::fromStdU16String(info.m_strName));
   }
   m_pUserList->addItem(m_strCreateNew);
+  new CPageDrag(this);
   connect(m_pUserList, &QComboBox::activated, this, &CFunctionPage::OnUserSelected);
 
   SetTexts();
@@ -238,24 +236,7 @@ void CFunctionPage::RefreshUserList(int addId, int removeId) {
 
 void CFunctionPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (m_bmpBackground.isNull()) {
-    painter.fillRect(rect(), kLabelBackground);
-  } else {
-    painter.drawPixmap(0, 0, m_bmpBackground);
-  }
-}
-
-void CFunctionPage::mousePressEvent(QMouseEvent* event) {
-  m_drag.Press(this, event);
-  QWidget::mousePressEvent(event);
-}
-void CFunctionPage::mouseMoveEvent(QMouseEvent* event) {
-  m_drag.Move(this, event);
-  QWidget::mouseMoveEvent(event);
-}
-void CFunctionPage::mouseReleaseEvent(QMouseEvent* event) {
-  m_drag.Release(this, event);
-  QWidget::mouseReleaseEvent(event);
+  DrawBackground(painter, m_bmpBackground, rect(), kLabelBackground);
 }
 
 }  // namespace tellumar

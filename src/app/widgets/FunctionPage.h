@@ -5,8 +5,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "app/widgets/PageDrag.h"
-
 class QComboBox;
 class QLabel;
 
@@ -62,9 +60,6 @@ class CFunctionPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void OnCommand(int id);
@@ -86,7 +81,6 @@ class CFunctionPage : public QWidget {
   QComboBox* m_pUserList = nullptr;
   QLabel* m_pReturnLabel = nullptr;
   int m_nShownUserIndex = -1;  // the entry selected before the user touches the list
-  CPageDrag m_drag;
 };
 
 }  // namespace tellumar

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "app/widgets/PageDrag.h"
 #include "app/widgets/Warn.h"
 #include "store/AccountList.h"
 #include "uikit/BmpButton.h"
@@ -65,13 +66,10 @@ CMainPage::CMainPage(QWidget* parent, const CAccountList& accounts)
     label->setGeometry(place.rect);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(VerdanaFont(17, true));
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, place.background);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
+    SetLabelColours(label, place.background, Qt::white);
   }
   SetTexts();
+  new CPageDrag(this);
 }
 
 CBmpButton* CMainPage::Button(int id) const { return findChild<CBmpButton*>(QString::number(id)); }
@@ -103,11 +101,7 @@ void CMainPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  if (m_bmpBackground.isNull()) {
-    painter.fillRect(rect(), QColor(14, 79, 151));
-  } else {
-    painter.drawPixmap(0, 0, m_bmpBackground);
-  }
+  DrawBackground(painter, m_bmpBackground, rect(), QColor(14, 79, 151));
   painter.setPen(Qt::white);
   painter.setFont(VerdanaFont(14, false));
   painter.drawText(QRect(kVersionPos, QSize(width() - kVersionPos.x(), height() - kVersionPos.y())),
@@ -123,19 +117,6 @@ void CMainPage::focusInEvent(QFocusEvent* event) {
 void CMainPage::showEvent(QShowEvent* event) {
   SetTexts();
   QWidget::showEvent(event);
-}
-
-void CMainPage::mousePressEvent(QMouseEvent* event) {
-  m_drag.Press(this, event);
-  QWidget::mousePressEvent(event);
-}
-void CMainPage::mouseMoveEvent(QMouseEvent* event) {
-  m_drag.Move(this, event);
-  QWidget::mouseMoveEvent(event);
-}
-void CMainPage::mouseReleaseEvent(QMouseEvent* event) {
-  m_drag.Release(this, event);
-  QWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace tellumar

@@ -5,8 +5,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "app/widgets/PageDrag.h"
-
 class QLabel;
 
 namespace tellumar {
@@ -52,9 +50,6 @@ class CMainPage : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void OnCommand(int id);
@@ -62,7 +57,6 @@ class CMainPage : public QWidget {
   const CAccountList& m_accounts;
   QPixmap m_bmpBackground;
   QString m_strVersion;
-  CPageDrag m_drag;
 };
 
 }  // namespace tellumar

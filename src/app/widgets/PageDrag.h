@@ -1,6 +1,7 @@
 #pragma once
 // Moving the borderless main window by dragging a page's background with the left button.
 
+#include <QObject>
 #include <QPoint>
 
 class QMouseEvent;
@@ -8,15 +9,23 @@ class QWidget;
 
 namespace tellumar {
 
-class CPageDrag {
+class CPageDrag : public QObject {
  public:
-  // Each returns true when it handled the event as part of a drag.
-  bool Press(QWidget* page, QMouseEvent* event);
-  bool Move(QWidget* page, QMouseEvent* event);
-  bool Release(QWidget* page, QMouseEvent* event);
+  // Watches `page`'s own mouse events (those no child control took); the page's default
+  // handling still follows each of them.
+  explicit CPageDrag(QWidget* page);
+
   bool IsDragging() const { return m_bDragging; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void Press(QMouseEvent* event);
+  void Move(QMouseEvent* event);
+  void Release(QMouseEvent* event);
+
+  QWidget* m_pPage;
   bool m_bDragging = false;
   QPoint m_ptLast;  // cursor position in screen pixels at the last step
 };

@@ -22,11 +22,7 @@ void CPlaceholderSheet::Refresh() {
 void CPlaceholderSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (m_bmpBackground.isNull()) {
-    painter.fillRect(rect(), QColor(240, 249, 253));
-  } else {
-    painter.drawPixmap(0, 0, m_bmpBackground);
-  }
+  DrawBackground(painter, m_bmpBackground, rect(), QColor(240, 249, 253));
   painter.setFont(VerdanaFont(20, true));
   painter.setPen(QColor(100, 100, 100));
   painter.drawText(rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, m_strTitle);
