@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
