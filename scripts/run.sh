@@ -27,7 +27,7 @@ if [ -x "$build/bin/tellumar" ]; then
     # A simulated Orlanth meter holding a year's worth of results on a pseudo-terminal; the program's
     # cable search is pointed at it (and Bluetooth is left alone) through TELLUMAR_METER_PORT.
     sim_out=$(mktemp)
-    "$build/bin/tellumar-meter-sim" --model orlanth --seed 2014 --count 365 >"$sim_out" &
+    "$build/bin/tellumar-meter-sim" --model orlanth --seed 2014 --count 365 --everyday >"$sim_out" &
     sim_pid=$!
     trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_out"' EXIT
     port=""

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "meter/sim/MeterSim.h"
@@ -18,7 +19,7 @@ std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
 
 constexpr const char* kUsage =
-    "usage: tellumar-meter-sim [--model glucose|dovr|orlanth|veskari] [--data FILE | --seed N [--count N]]\n"
+    "usage: tellumar-meter-sim [--model glucose|dovr|orlanth|veskari] [--data FILE | --seed N [--count N] [--everyday]]\n"
     "                          [--analyte 0|1|2] [--name TEXT] [--lower-case-name] [--mmol] [--pace]\n"
     "                          [--fault KIND:TARGET[.CATEGORY[.POSITION]][*TIMES]]...\n"
     "\n"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "  --data FILE       results, one a line: category,record,yyyy-mm-dd hh:mm,value\n"
     "                    (value a number, Lo. or Hi.; a panel, category 5: tc/hdl/tg)\n"
     "  --seed/--count    generated results (default seed 1, 40 results)\n"
+    "  --everyday        generated results look like a household's last year up to today\n"
     "  --analyte         the one analyte of a text meter (0 glucose, 1 uric acid, 2 cholesterol)\n"
     "  --name            the model name a framed meter reports\n"
     "  --mmol            the Dovr meter reports numbers in mmol/L\n"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   SimOptions options;
   std::string dataFile;
   long seed = 1, count = 40;
+  bool everyday = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
       if (!value(text) || !ParseNumber(text, 0, 0xFFFFFFFFL, seed)) return Usage("--seed needs a number");
     } else if (arg == "--count") {
       if (!value(text) || !ParseNumber(text, 0, 0xFFFF, count)) return Usage("--count needs a number up to 65535");
+    } else if (arg == "--everyday") {
+      everyday = true;
     } else if (arg == "--analyte") {
       if (!value(text) || !ParseNumber(text, 0, 2, number)) return Usage("--analyte needs 0, 1 or 2");
       options.analyte = static_cast<int>(number);
@@ -100,8 +105,16 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    options.results = GenerateResults(options.model, static_cast<uint32_t>(seed), static_cast<int>(count),
-                                      options.analyte < 0 ? (options.model == SimModel::Dovr ? 1 : 0) : options.analyte);
+    const int analyte = options.analyte < 0 ? (options.model == SimModel::Dovr ? 1 : 0) : options.analyte;
+    if (everyday) {
+      const std::time_t now = std::time(nullptr);
+      std::tm today{};
+      localtime_r(&now, &today);
+      options.results = GenerateEverydayResults(options.model, static_cast<uint32_t>(seed), static_cast<int>(count),
+                                                today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, analyte);
+    } else {
+      options.results = GenerateResults(options.model, static_cast<uint32_t>(seed), static_cast<int>(count), analyte);
+    }
   }
 
   CMeterSim meter(options);

@@ -57,6 +57,13 @@ std::string FormatResults(const std::vector<SimResult>& results);
 // category in date order; a panel k carries 3(k-1)+1, as the meters number panel frames.
 std::vector<SimResult> GenerateResults(SimModel model, uint32_t seed, int count, int analyte = 0);
 
+// `count` everyday results from a seed, spread over the 365 days that end on year-month-day, at
+// the times people test (around meals and at bedtime) and with the values a household's meter
+// holds: mostly glucose within or near the usual targets, the odd high or low, and now and then
+// uric acid, lipids, a panel or hemoglobin. For the demo meter.
+std::vector<SimResult> GenerateEverydayResults(SimModel model, uint32_t seed, int count, int year, int month,
+                                               int day, int analyte = 0);
+
 enum class FaultKind {
   Noise,        // bytes of line noise before the reply
   Silence,      // no reply; in a record transfer the rest of the transfer is not sent either

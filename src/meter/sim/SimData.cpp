@@ -71,6 +71,43 @@ class Lcg {
   uint32_t m_state;
 };
 
+// The meter keeps each category's results in date order and numbers them from 1; a panel k
+// carries 3(k-1)+1, as the meters number panel frames.
+void NumberInMeterOrder(std::vector<SimResult>& results) {
+  std::stable_sort(results.begin(), results.end(), [](const SimResult& a, const SimResult& b) {
+    return std::tie(a.category, a.year, a.month, a.day, a.hour, a.minute) <
+           std::tie(b.category, b.year, b.month, b.day, b.hour, b.minute);
+  });
+  int number = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (i == 0 || results[i].category != results[i - 1].category) number = 0;
+    ++number;
+    results[i].recordNo = results[i].category == 5 ? 3 * (number - 1) + 1 : number;
+  }
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+int DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int z, int& y, int& m, int& d) {
+  z += 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp + (mp < 10 ? 3 : -9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
 }  // namespace
 
 bool ParseModel(const std::string& text, SimModel& model) {
@@ -185,16 +222,53 @@ std::vector<SimResult> GenerateResults(SimModel model, uint32_t seed, int count,
     }
     results.push_back(r);
   }
-  std::stable_sort(results.begin(), results.end(), [](const SimResult& a, const SimResult& b) {
-    return std::tie(a.category, a.year, a.month, a.day, a.hour, a.minute) <
-           std::tie(b.category, b.year, b.month, b.day, b.hour, b.minute);
-  });
-  int number = 0;
-  for (size_t i = 0; i < results.size(); ++i) {
-    if (i == 0 || results[i].category != results[i - 1].category) number = 0;
-    ++number;
-    results[i].recordNo = results[i].category == 5 ? 3 * (number - 1) + 1 : number;
+  NumberInMeterOrder(results);
+  return results;
+}
+
+std::vector<SimResult> GenerateEverydayResults(SimModel model, uint32_t seed, int count, int year, int month,
+                                               int day, int analyte) {
+  Lcg rng(seed);
+  std::vector<SimResult> results;
+  const int lastDay = DaysFromCivil(year, month, day);
+  // Typical testing times: before and after each meal, and at bedtime.
+  static constexpr int kTimes[][2] = {{6, 50}, {9, 15}, {11, 40}, {13, 30}, {17, 45}, {19, 40}, {22, 30}};
+  for (int i = 0; i < count; ++i) {
+    SimResult r;
+    if (IsFramed(model)) {
+      // A household's meter: mostly glucose, the other tests now and then.
+      const int roll = rng.Next(0, 99);
+      r.category = roll < 55 ? 0 : roll < 65 ? 1 : roll < 73 ? 2 : roll < 79 ? 3 : roll < 85 ? 4 : roll < 93 ? 5 : 6;
+    } else {
+      r.category = std::clamp(analyte, 0, 2);
+    }
+    CivilFromDays(lastDay - rng.Next(0, 364), r.year, r.month, r.day);
+    const auto& time = kTimes[rng.Next(0, 6)];
+    const int minute = time[0] * 60 + time[1] + rng.Next(-25, 25);
+    r.hour = minute / 60;
+    r.minute = minute % 60;
+    const bool afterMeal = time[0] == 9 || time[0] == 13 || time[0] == 19;
+    switch (r.category) {
+      case 0: r.value = afterMeal ? rng.Next(110, 210) : rng.Next(75, 140); break;
+      case 1: r.value = rng.Next(38, 78); break;  // tenths of mg/dL
+      case 2: r.value = rng.Next(150, 255); break;
+      case 3: r.value = rng.Next(38, 72); break;
+      case 4: r.value = rng.Next(70, 220); break;
+      case 5:
+        r.value = rng.Next(150, 255);
+        r.hdl = rng.Next(38, 72);
+        r.tg = rng.Next(70, 220);
+        break;
+      default: r.value = rng.Next(11, 16); break;
+    }
+    if (r.category == 0) {
+      const int roll = rng.Next(0, 99);  // the odd reading far out of line
+      if (roll < 3) r.value = rng.Next(45, 65);
+      else if (roll < 6) r.value = rng.Next(240, 320);
+    }
+    results.push_back(r);
   }
+  NumberInMeterOrder(results);
   return results;
 }
 
