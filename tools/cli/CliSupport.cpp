@@ -34,11 +34,11 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* known = nullptr;
     for (const OptionSpec& candidate : allowed) {
-      if (name == candidate.name) spec = &candidate;
+      if (name == candidate.name) known = &candidate;
     }
-    if (spec == nullptr) {
+    if (known == nullptr) {
       error = "unknown option " + name;
       return false;
     }
@@ -46,7 +46,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
       error = "option " + name + " given twice";
       return false;
     }
-    if (!spec->takesValue) {
+    if (!known->takesValue) {
       if (equals != std::string::npos) {
         error = "option " + name + " takes no value";
         return false;
