@@ -159,7 +159,8 @@ TEST_F(MainWindow, NewUserOpensTheSettingsSheetAndTheNewAccountIsSavedAtExit) {
   QTest::keyClicks(name, "Carl");
   Click(Settings()->findChild<CBmpButton*>(QString::number(CSettingSheet::IDC_SAVE)));
   EXPECT_EQ(Accounts().m_nCurrentAccountId, 7);
-  EXPECT_EQ(Items(Page()->UserList()), QStringList({"Ann", "Carl", Text(312)}));
+  // A user made in this run is appended after the create-new entry.
+  EXPECT_EQ(Items(Page()->UserList()), QStringList({"Ann", Text(312), "Carl"}));
   EXPECT_EQ(Page()->UserList()->currentText(), "Carl");
 
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_store->AccountFilePath())));
@@ -351,8 +352,41 @@ TEST_F(MainWindow, RefreshUserListRemovesOnlyTheNamedEntryWithoutRegardToCase) {
   Page()->RefreshUserList(-1, anna);
   EXPECT_EQ(Items(Page()->UserList()), QStringList({"Ann", "Bo", Text(312)}));
   Page()->RefreshUserList(anna, -1);
-  EXPECT_EQ(Items(Page()->UserList()), QStringList({"Ann", "Bo", "ANNA", Text(312)}));
+  EXPECT_EQ(Items(Page()->UserList()), QStringList({"Ann", "Bo", Text(312), "ANNA"}));
   EXPECT_EQ(Page()->UserList()->currentText(), "Ann");
+
+  // The entries after the create-new one are users like the others.
+  QComboBox* users = Page()->UserList();
+  users->setCurrentIndex(3);
+  emit users->activated(3);
+  Pump();
+  EXPECT_EQ(Accounts().m_nCurrentAccountId, anna);
+  EXPECT_EQ(users->currentIndex(), 3);
+  users->setCurrentIndex(2);
+  emit users->activated(2);
+  Pump();
+  EXPECT_EQ(Accounts().m_nCurrentAccountId, -1);
+  EXPECT_EQ(Page()->CurrentPage(), kPageSettings);
+  EXPECT_EQ(users->currentText(), Text(312));
+}
+
+TEST_F(MainWindow, AUserCalledLikeTheCreateNewEntryIsStillThatUser) {
+  const int odd = AddUser(Text(312).toStdU16String());
+  Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_LOGIN)); });
+  m_window->ShowPage(kPageReport, 0);
+  QComboBox* users = Page()->UserList();
+  ASSERT_EQ(Items(users), QStringList({Text(312), Text(312)}));
+  EXPECT_EQ(users->currentIndex(), 0);
+  users->setCurrentIndex(1);
+  emit users->activated(1);
+  Pump();
+  EXPECT_EQ(Accounts().m_nCurrentAccountId, -1);
+  EXPECT_EQ(Page()->CurrentPage(), kPageSettings);
+  users->setCurrentIndex(0);
+  emit users->activated(0);
+  Pump();
+  EXPECT_EQ(Accounts().m_nCurrentAccountId, odd);
+  EXPECT_EQ(users->currentIndex(), 0);
 }
 
 TEST_F(MainWindow, ThePageKeepsItsStartLanguageWhileSheetsFollowTheUser) {

@@ -37,6 +37,9 @@ constexpr bool IsSheetPage(int page) { return page >= kPageReport && page <= kPa
 
 const QColor kLabelBackground(68, 120, 182);
 
+// Item data of the user list's create-new entry; user entries carry none.
+constexpr int kCreateNewMark = -1;
+
 }  // namespace
 
 CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& store)
@@ -88,7 +91,9 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
     const AccountInfo& info = account->Info();
     if (info.m_nAccountId != 0) m_pUserList->addItem(QString::fromStdU16String(info.m_strName));
   }
-  m_pUserList->addItem(m_strCreateNew);
+  // Marked, so that it is still told apart once users are appended after it, and a user who is
+  // really called "Create new" stays that user.
+  m_pUserList->addItem(m_strCreateNew, kCreateNewMark);
   new CPageDrag(this);
   connect(m_pUserList, &QComboBox::activated, this, &CFunctionPage::OnUserSelected);
 
@@ -99,7 +104,7 @@ CSheet* CFunctionPage::Sheet(int page) const { return IsSheetPage(page) ? m_pShe
 CBmpButton* CFunctionPage::Tab(int page) const { return IsSheetPage(page) ? m_pTabs[PageIndex(page)] : nullptr; }
 CBmpButton* CFunctionPage::Button(int id) const { return findChild<CBmpButton*>(QString::number(id)); }
 
-int CFunctionPage::CreateNewIndex() const { return m_pUserList->count() - 1; }
+int CFunctionPage::CreateNewIndex() const { return m_pUserList->findData(kCreateNewMark); }
 
 void CFunctionPage::SetTexts() {
   m_pReturnLabel->setText(Text(165 + m_nPageLanguage));
@@ -193,8 +198,6 @@ void CFunctionPage::OnUserSelected(int index) {
     RefreshUserList(-1, -1);
     return;
   }
-  // "Create new" is told apart by its place (always last), so a user who is really called
-  // "Create new" is still that user.
   if (index != CreateNewIndex()) {
     m_accounts.m_nCurrentAccountId = m_accounts.FindAccountIdByName(m_pUserList->itemText(index).toStdU16String());
   } else {
@@ -209,8 +212,8 @@ void CFunctionPage::RefreshUserList(int addId, int removeId) {
   if (removeId != -1) {
     if (const CAccount* account = m_accounts.FindAccount(removeId)) {
       const QString name = QString::fromStdU16String(account->Info().m_strName);
-      for (int i = 0; i < CreateNewIndex(); ++i) {
-        if (m_pUserList->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+      for (int i = 0; i < m_pUserList->count(); ++i) {
+        if (i != CreateNewIndex() && m_pUserList->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
           m_pUserList->removeItem(i);
           break;
         }
@@ -219,13 +222,13 @@ void CFunctionPage::RefreshUserList(int addId, int removeId) {
   }
   if (addId != -1) {
     if (const CAccount* account = m_accounts.FindAccount(addId))
-      m_pUserList->insertItem(CreateNewIndex(), QString::fromStdU16String(account->Info().m_strName));
+      m_pUserList->addItem(QString::fromStdU16String(account->Info().m_strName));
   }
   int select = -1;
   if (const CAccount* current = m_accounts.FindAccount(m_accounts.m_nCurrentAccountId)) {
     const QString name = QString::fromStdU16String(current->Info().m_strName);
-    for (int i = 0; i < CreateNewIndex() && select < 0; ++i)
-      if (m_pUserList->itemText(i) == name) select = i;
+    for (int i = 0; i < m_pUserList->count() && select < 0; ++i)
+      if (i != CreateNewIndex() && m_pUserList->itemText(i) == name) select = i;
   } else {
     select = CreateNewIndex();
   }
