@@ -386,12 +386,18 @@ TEST_F(DownloadSheetTest, LanguageChangeRebuildsTheTextsAndOpeningClearsTheResul
   // The model names are the meters' own and stay as they are.
   EXPECT_EQ(m_sheet->ModelList()->itemText(1), kOrlanthName);
 
-  // Another user with the same language: the account id is remembered as well.
-  const int mei = AddUser(u"Mei", 2);
+  // The same user in the same language again: the texts are left as they are.
+  m_sheet->Table()->horizontalHeaderItem(0)->setText("stale");
+  m_sheet->Refresh();
+  EXPECT_EQ(m_sheet->Table()->horizontalHeaderItem(0)->text(), "stale");
+
+  // Another user with the same language: the account id alone makes the texts rebuilt.
+  const int mei = AddUser(u"Mei", 1);
   m_list->m_nCurrentAccountId = mei;
   m_sheet->Refresh();
   EXPECT_EQ(m_sheet->ShownAccountId(), mei);
-  EXPECT_EQ(m_sheet->TitleText(), Text(2190));
+  EXPECT_EQ(m_sheet->ShownLanguage(), 1000);
+  EXPECT_EQ(m_sheet->Table()->horizontalHeaderItem(0)->text(), Text(1159));
 }
 
 TEST_F(DownloadSheetTest, NoTextIsCutOffInAnyLanguage) {

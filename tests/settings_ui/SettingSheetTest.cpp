@@ -265,7 +265,8 @@ TEST_F(SettingSheet, DeleteRemovesTheAccountAndItsRecordFilesAfterConfirmation) 
   AccountInfo& info = m_list->FindAccount(bob)->Info();
   info.m_nFirstYear = 2009;
   info.m_nLastYear = 2011;
-  for (int year : {2009, 2011}) ASSERT_TRUE(m_store->SaveYear(m_list->FindAccount(bob), year, std::make_unique<CTestDataList>()));
+  // Every year from the first to the last goes, the ones in between included.
+  for (int year : {2009, 2010, 2011}) ASSERT_TRUE(m_store->SaveYear(m_list->FindAccount(bob), year, std::make_unique<CTestDataList>()));
   ASSERT_TRUE(m_store->SaveYear(m_list->FindAccount(ann), 2010, std::make_unique<CTestDataList>()));
   Open(bob);
 
@@ -280,7 +281,7 @@ TEST_F(SettingSheet, DeleteRemovesTheAccountAndItsRecordFilesAfterConfirmation) 
   EXPECT_EQ(m_warnings[1], "Are you sure to delete this accout?");
   EXPECT_EQ(m_list->FindAccount(bob), nullptr);
   EXPECT_EQ(m_list->m_nCurrentAccountId, ann);
-  for (int year : {2009, 2011}) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_store->YearFilePath(bob, year))));
+  for (int year : {2009, 2010, 2011}) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_store->YearFilePath(bob, year))));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_store->YearFilePath(ann, 2010))));
   EXPECT_EQ(Edit(CSettingSheet::IDC_NAME)->text(), "Ann");
   ASSERT_EQ(m_refreshes.size(), 2u);
