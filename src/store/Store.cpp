@@ -185,7 +185,7 @@ bool CStore::EnsureFolder(const std::string& path) const {
 void CStore::NoteDamage(const std::string& path, const std::string& reason, LoadProblem* problem) {
   // The bytes are copied now, while nothing has replaced them yet; should that fail, the file
   // is copied (or left alone) when it is next to be written.
-  const std::string copy = KeepCopy(path);
+  const std::string copy = m_copyOnlyBeforeWriting ? std::string() : KeepCopy(path);
   if (copy.empty()) {
     std::lock_guard lock(g_damageMutex);
     m_uncopiedDamage.insert(path);

@@ -49,6 +49,9 @@ class CStore {
   // until LoadAccounts or SetSystemLanguage says otherwise).
   explicit CStore(std::string documents);
   void SetSystemLanguage(int32_t offset) { m_systemLanguage = offset; }
+  // For tools that mostly only read: a damaged file is copied just before it would be replaced,
+  // not each time it is loaded, so looking at a damaged store leaves no files behind.
+  void SetCopyDamageOnlyBeforeWriting(bool onlyBeforeWriting) { m_copyOnlyBeforeWriting = onlyBeforeWriting; }
 
   const std::string& DocumentsFolder() const { return m_documents; }
   std::string DataFolder() const;                 // .../QVR/Sorvandix R-Ezazev Udazov
@@ -89,6 +92,7 @@ class CStore {
 
   std::string m_documents;
   int32_t m_systemLanguage = 0;
+  bool m_copyOnlyBeforeWriting = false;
   // Damaged files whose bytes could not be copied yet: they are copied before being replaced,
   // and not replaced at all while that fails.
   std::set<std::string> m_uncopiedDamage;

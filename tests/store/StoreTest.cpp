@@ -336,6 +336,54 @@ TEST_F(StoreTest, DamagedRecordFileKeepsEarlierRecordsAndACopy) {
   EXPECT_EQ(RecordNos(*list), (std::vector<int32_t>{1, 2, 4}));
 }
 
+TEST_F(StoreTest, CopyOnlyBeforeWritingLeavesNoFilesWhileReading) {
+  CStore store = Store();
+  auto accounts = store.LoadAccounts(0);
+  accounts->AddAccount(User(u"Ann"), -1);
+  accounts->AddAccount(User(u"Bob"), -1);  // cut short below; Ann stays readable
+  ASSERT_TRUE(store.SaveYear(accounts->FindAccount(1), 2014, Records({1, 2})));
+  ASSERT_TRUE(store.WriteAccounts(*accounts));
+  const fs::path accountFile = Data() / "Account.pld";
+  const fs::path recordFile = Data() / "2014" / "TD00000001.pld";
+  std::vector<uint8_t> damagedAccounts = FileBytes(accountFile);
+  damagedAccounts.resize(damagedAccounts.size() - 5);
+  WriteBytes(accountFile, damagedAccounts);
+  std::vector<uint8_t> damagedRecords = FileBytes(recordFile);
+  damagedRecords.resize(damagedRecords.size() - 3);
+  WriteBytes(recordFile, damagedRecords);
+  const auto dataNames = Names(Data());
+  const auto yearNames = Names(Data() / "2014");
+
+  CStore reader = Store();
+  reader.SetCopyDamageOnlyBeforeWriting(true);
+  for (int run = 0; run < 2; ++run) {  // reading again and again adds nothing
+    LoadProblem problem;
+    auto list = reader.LoadAccounts(0, &problem);
+    EXPECT_TRUE(problem.damaged);
+    EXPECT_TRUE(problem.keptCopy.empty());
+    std::unique_ptr<CTestDataList> records;
+    ASSERT_TRUE(reader.LoadYear(list->FindAccount(1), 2014, records, &problem));
+    EXPECT_TRUE(problem.damaged);
+    EXPECT_EQ(RecordNos(*records), (std::vector<int32_t>{1}));
+  }
+  EXPECT_EQ(Names(Data()), dataNames);
+  EXPECT_EQ(Names(Data() / "2014"), yearNames);
+
+  // Replacing a damaged file still keeps its bytes first.
+  auto list = reader.LoadAccounts(0);
+  std::unique_ptr<CTestDataList> records;
+  ASSERT_TRUE(reader.LoadYear(list->FindAccount(1), 2014, records));
+  ASSERT_TRUE(reader.SaveYear(list->FindAccount(1), 2014, std::move(records)));
+  ASSERT_TRUE(reader.WriteAccounts(*list));
+  std::vector<std::vector<uint8_t>> copies;
+  for (const fs::path& folder : {Data(), Data() / "2014"})
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().find(".damaged-") != std::string::npos) copies.push_back(FileBytes(e.path()));
+  EXPECT_EQ(copies.size(), 2u);
+  EXPECT_NE(std::find(copies.begin(), copies.end(), damagedAccounts), copies.end());
+  EXPECT_NE(std::find(copies.begin(), copies.end(), damagedRecords), copies.end());
+}
+
 TEST_F(StoreTest, IncompleteWritesFailAndKeepTheOldFile) {
   CStore store = Store();
   auto accounts = store.LoadAccounts(0);
