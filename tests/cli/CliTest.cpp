@@ -57,7 +57,8 @@ class Cli : public ::testing::Test {
 
   // Runs tellumar-cli with `args`; `env` entries replace or add environment variables. The
   // documents folder is passed unless `withDocuments` is false.
-  Result Run(std::vector<std::string> args, std::map<std::string, std::string> env = {}, bool withDocuments = true) {
+  Result Run(std::vector<std::string> args, std::map<std::string, std::string> env = {}, bool withDocuments = true,
+             const std::string& stdoutPath = "") {
     if (withDocuments) args.insert(args.begin(), {"--documents", m_documents.string()});
     args.insert(args.begin(), TELLUMAR_CLI_PATH);
     std::vector<char*> argv;
@@ -75,7 +76,7 @@ class Cli : public ::testing::Test {
     for (std::string& entry : envStrings) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    const std::string outPath = (m_root / "out.txt").string();
+    const std::string outPath = stdoutPath.empty() ? (m_root / "out.txt").string() : stdoutPath;
     const std::string errPath = (m_root / "err.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -90,9 +91,11 @@ class Cli : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
-    fs::remove(outPath);
+    if (stdoutPath.empty()) {
+      result.out = ReadFile(outPath);
+      fs::remove(outPath);
+    }
     fs::remove(errPath);
     return result;
   }
@@ -184,6 +187,18 @@ TEST_F(Cli, NameRefusalsLeaveTheStoreAsItWas) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(LineCount(missing.err), 1u);
   EXPECT_EQ(Snapshot(), before);
+
+  // A name that is not there stays one line of error, whatever characters it holds.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"delete-account", "Bob\nCarl"}, {"records", "Bob\r\nCarl\x1b"}}) {
+    const Result odd = Run(args);
+    EXPECT_EQ(odd.status, 1) << args[0];
+    EXPECT_EQ(LineCount(odd.err), 1u) << odd.err;
+    EXPECT_NE(odd.err.find("\\nCarl"), std::string::npos) << odd.err;
+    EXPECT_EQ(odd.err.find('\r'), std::string::npos) << odd.err;
+    EXPECT_EQ(odd.err.find('\x1b'), std::string::npos) << odd.err;
+  }
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(Cli, BadArgumentsTouchNothing) {
@@ -225,7 +240,7 @@ TEST_F(Cli, BadArgumentsTouchNothing) {
     const Result result = Run(args);
     EXPECT_EQ(result.status, 2) << shown;
     EXPECT_EQ(result.out, "") << shown;
-    EXPECT_EQ(LineCount(result.err), args.empty() ? LineCount(result.err) : 1u) << shown << result.err;
+    EXPECT_EQ(LineCount(result.err), 1u) << shown << result.err;
     EXPECT_EQ(Snapshot(), before) << shown;
   }
 
@@ -340,7 +355,8 @@ TEST_F(Cli, DamagedAccountFileIsReportedAndNotRewritten) {
   EXPECT_NE(result.out.find("1\tAnn\t"), std::string::npos);
   EXPECT_EQ(LineCount(result.err), 1u);
   EXPECT_NE(result.err.find("Account.pld is damaged"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("a copy of the file is kept at"), std::string::npos) << result.err;
+  result = Run({"accounts"});
+  EXPECT_NE(result.status, 0);
 
   result = Run({"add-account", "Carl"});
   EXPECT_NE(result.status, 0);
@@ -348,13 +364,17 @@ TEST_F(Cli, DamagedAccountFileIsReportedAndNotRewritten) {
   result = Run({"delete-account", "Ann"});
   EXPECT_NE(result.status, 0);
 
-  // The store keeps copies of the damaged bytes next to it; the file itself is never rewritten.
+  // Nothing is written: neither the account file nor a copy of it on every look.
   EXPECT_EQ(ReadFile(AccountFile()), damaged);
-  for (const auto& entry : fs::directory_iterator(AccountFile().parent_path())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "Account.pld" || (name.rfind("Account.pld.damaged-", 0) == 0 && ReadFile(entry) == damaged))
-        << name;
-  }
+  for (const auto& entry : fs::directory_iterator(AccountFile().parent_path()))
+    EXPECT_EQ(entry.path().filename().string(), "Account.pld");
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenIsAnError) {
+  Add({"Ann"});
+  const Result result = Run({"accounts"}, {}, true, "/dev/full");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tellumar-cli: could not write the output\n");
 }
 
 TEST_F(Cli, DefaultDocumentsFolderAndSystemLanguage) {

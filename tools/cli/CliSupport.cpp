@@ -10,7 +10,22 @@
 namespace tellumar::cli {
 
 int Fail(Context& context, const std::string& message, int status) {
-  context.err << "tellumar-cli: " << message << '\n';
+  // Names and paths in a message come from the user; a line break in one must not split the
+  // message over several lines.
+  std::string line;
+  for (char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else if (c == '\t') line += "\\t";
+    else if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0xF];
+    } else line += c;
+  }
+  context.err << "tellumar-cli: " << line << '\n';
   return status;
 }
 
@@ -139,6 +154,9 @@ std::string OutputText(const std::u16string& text) {
 OpenedStore OpenStore(Context& context) {
   OpenedStore opened;
   opened.store = std::make_unique<CStore>(context.documents);
+  // Looking at a damaged store must not leave a copy behind on every run; a copy is made only
+  // where a damaged file is about to be replaced.
+  opened.store->SetCopyDamageOnlyBeforeWriting(true);
   LoadProblem problem;
   opened.accounts = opened.store->LoadAccounts(SystemLanguageOffset(), &problem);
   if (problem.damaged) {

@@ -65,10 +65,7 @@ int Main(int argc, char** argv) {
     if (documents.empty()) return Fail(context, "option --documents needs a folder", kExitUsage);
   }
 
-  if (rest.empty()) {
-    PrintUsage(std::cerr);
-    return kExitUsage;
-  }
+  if (rest.empty()) return Fail(context, "missing command (see tellumar-cli --help)", kExitUsage);
   if (rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
     PrintUsage(std::cout);
     return kExitOk;
@@ -85,7 +82,10 @@ int Main(int argc, char** argv) {
   }
   context.documents = documentsGiven ? documents : GetDocumentsFolder();
   context.args.assign(rest.begin() + 1, rest.end());
-  return command->handler(context);
+  const int status = command->handler(context);
+  // A listing that could not be written out (a full disk behind a redirection) is no success.
+  if (!context.out.flush() && status == kExitOk) return Fail(context, "could not write the output", kExitFailure);
+  return status;
 }
 
 }  // namespace tellumar::cli
