@@ -27,11 +27,11 @@ constexpr uint8_t kLf = 0x0A;
 constexpr size_t kLineSize = 256;
 constexpr size_t kNameSize = 32;
 
-// Decimal integer as the meters write it: optional blanks and sign, then digits; anything else
-// ends the number, and no digits at all reads as 0. Saturates instead of overflowing.
+// Decimal integer as the meters write it: optional white space and sign, then digits; anything
+// else ends the number, and no digits at all reads as 0. Saturates instead of overflowing.
 int ToInt(const std::string& text) {
   const char* p = text.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   long long n = 0;
@@ -148,14 +148,12 @@ bool CMeterLink::ReadTextRecord(int index, TestValue& record) {
   std::string line;
   line.reserve(kLineSize);
   bool complete = false;
-  bool pending = false;  // a byte after a lone CR starts the next line
   uint8_t byte = 0;
   // The meter sends its lines back to back: one silent read (1000 ms) means it has stopped, so
   // record lines are read without the longer wait that the header gets.
   auto readOne = [this](uint8_t& b) { return ReadPortByte(b) == kReadByte; };
   while (!complete) {
-    if (!pending && !readOne(byte)) return false;
-    pending = false;
+    if (!readOne(byte)) return false;
     if (byte == kEtx) {
       uint8_t drop = 0;
       readOne(drop);
@@ -166,8 +164,9 @@ bool CMeterLink::ReadTextRecord(int index, TestValue& record) {
       if (byte == kLf) {
         complete = true;
       } else {
-        line.clear();
-        pending = true;
+        // The byte after a lone CR is the first character of a new line, whatever it is: taken
+        // as a control byte, a doubled CR would read as an empty line and end the category.
+        line.assign(1, static_cast<char>(byte));
       }
       continue;
     }

@@ -180,6 +180,20 @@ TEST(TextRecord, LineFraming) {
   EXPECT_FALSE(m.link.ReadRecord(1, record)) << "ETX";
 }
 
+TEST(TextRecord, ByteAfterALoneCrIsTheNextLinesFirstCharacter) {
+  // A doubled CR drops the line it ends; the second CR and the LF open the next line, whose
+  // record still arrives (white space before a number is no digit). Then ETX.
+  TextMeter m(Concat({Text("\x01" "0 0123456789"), Text("1,2010,3,4,7,30,80\r\r\n"), Text("2,2010,3,5,8,15,81\r\n"),
+                      Bytes{kEtx, 0}}));
+  ASSERT_EQ(m.link.IdentifyData(), 1);
+  TestValue record;
+  ASSERT_TRUE(m.link.ReadRecord(0, record));
+  EXPECT_EQ(record.m_nRecordNo, 2);
+  EXPECT_EQ(record.m_dtTest, CDateTime::FromParts(2010, 3, 5, 8, 15));
+  EXPECT_EQ(record.m_fValue, 81.0f);
+  EXPECT_FALSE(m.link.ReadRecord(0, record)) << "ETX";
+}
+
 TEST(TextRecord, SilenceEndsTheRecords) {
   TextMeter m(Text("\x01" "0 0123456789" "1,2010,3,4,7,30,"), /*end=*/false);
   ASSERT_EQ(m.link.IdentifyData(), 1);
