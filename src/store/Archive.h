@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "store/DateTime.h"
@@ -155,6 +156,10 @@ class CArchive {
 template <class T, class Append>
 void ReadObjectList(CArchive& ar, CArchive::ClassId cls, Append append) {
   const uint32_t count = ar.ReadCount();
+  // A reference costs two bytes but copies a whole object: a file of one long name followed by
+  // references would grow in memory with the square of its size. Each object may therefore be
+  // repeated once, which keeps what a list holds within twice what the file itself carries.
+  std::unordered_set<uint32_t> repeated;
   for (uint32_t i = 0; i < count && ar.Ok(); ++i) {
     const CArchive::ObjectTag tag = ar.ReadObjectTag();
     if (!ar.Ok() || tag.tag == CArchive::Tag::null) continue;
@@ -164,7 +169,7 @@ void ReadObjectList(CArchive& ar, CArchive::ClassId cls, Append append) {
     }
     if (tag.tag == CArchive::Tag::reference) {
       const void* earlier = ar.LoadedObject(tag.index);
-      if (!earlier) {
+      if (!earlier || !repeated.insert(tag.index).second) {
         ar.Fail(CArchive::badIndex);
         break;
       }
