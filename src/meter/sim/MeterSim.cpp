@@ -127,6 +127,11 @@ SimCounters CMeterSim::Counters() const {
   return m_counters;
 }
 
+std::vector<SimRequest> CMeterSim::Requests() const {
+  std::lock_guard<std::mutex> lock(m_countersMutex);
+  return m_requests;
+}
+
 std::vector<SimResult> CMeterSim::SentResults() const {
   std::vector<SimResult> sent;
   const bool framed = IsFramed(m_options.model);
@@ -262,6 +267,10 @@ void CMeterSim::ServeFramed(const std::atomic<bool>& stop) {
       request.data.assign(in.begin() + 10, in.begin() + 10 + n);
       in.erase(in.begin(), in.begin() + 11 + n);
       AccountIncoming(static_cast<size_t>(11 + n));
+      {
+        std::lock_guard<std::mutex> lock(m_countersMutex);
+        m_requests.push_back({request.command, request.parameter});
+      }
       Dispatch(request, stop);
     }
   }

@@ -117,6 +117,13 @@ struct SimCounters {
   double idleSeconds = 0.0;  // paced: the line was quiet, the meter waiting for the program
 };
 
+// A framed request as the meter understood it (text meters log nothing).
+struct SimRequest {
+  uint16_t command = 0;
+  uint16_t parameter = 0;
+  bool operator==(const SimRequest&) const = default;
+};
+
 class CMeterSim {
  public:
   explicit CMeterSim(SimOptions options);
@@ -136,6 +143,8 @@ class CMeterSim {
   void Run(const std::atomic<bool>& stop);
 
   SimCounters Counters() const;
+  // Every well-formed framed request received so far, in order.
+  std::vector<SimRequest> Requests() const;
   // Results the meter sends (a text meter sends only those of its analyte; variant 1 cannot
   // express "Lo."/"Hi." and leaves such results out).
   std::vector<SimResult> SentResults() const;
@@ -172,6 +181,7 @@ class CMeterSim {
 
   mutable std::mutex m_countersMutex;
   SimCounters m_counters;
+  std::vector<SimRequest> m_requests;
 
   std::atomic<bool> m_stop{false};
   std::thread m_thread;

@@ -44,6 +44,7 @@ RecordingObserver DownloadFixture::Download(const sim::SimOptions& options) {
   m_link.SetFixedPort(meter.SlavePath());
   RecordingObserver observer = DownloadWithoutMeter();
   meter.Stop();
+  m_requests = meter.Requests();
   return observer;
 }
 

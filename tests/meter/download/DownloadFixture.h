@@ -93,6 +93,7 @@ class DownloadFixture : public ::testing::Test {
   std::unique_ptr<CAccountList> m_accounts;
   int32_t m_accountId = -1;
   CMeterLink m_link;
+  std::vector<sim::SimRequest> m_requests;  // the framed requests the last Download's meter got
 };
 
 }  // namespace tellumar::test

@@ -1,6 +1,7 @@
 // The download procedure end to end: the real termios link against a simulated meter on a pty,
 // results stored in a temporary store.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -19,15 +20,17 @@ using sim::SimModel;
 using Cells = std::array<std::u16string, 5>;
 
 // Results of 2009 and 2010 interleaved, every category, two panels (the second with HDL 0).
+// Record numbers differ from the positions, so the index column and the running number of the
+// status line cannot be mistaken for each other.
 constexpr const char* kFramedMeter =
-    "0,1,2009-12-31 23:59,99\n"
-    "0,2,2010-01-01 00:00,120\n"
+    "0,7,2009-12-31 23:59,99\n"
+    "0,9,2010-01-01 00:00,120\n"
     "1,1,2010-03-04 07:30,56\n"
     "2,1,2009-05-05 10:10,200\n"
     "3,1,2010-06-01 08:00,50\n"
     "4,1,2010-06-01 08:05,150\n"
     "5,1,2010-07-07 07:07,200/50/150\n"
-    "5,4,2009-07-07 07:07,180/0/100\n"
+    "5,7,2009-07-07 07:07,180/0/100\n"
     "6,1,2010-08-08 08:08,14\n";
 constexpr int kFramedRows = 13;
 
@@ -78,29 +81,44 @@ TEST_F(DownloadTest, FramedMeterEndToEnd) {
                                          u"Detecting USB data transfer line", u"Connecting to meter..."}));
   // One status line per row, after it.
   EXPECT_EQ(run.statuses.size(), 4u + kFramedRows);
+  EXPECT_EQ(run.statuses[4], u"Download 1 Glucose data (2009/12/31 ~ 2009/12/31)");
+  EXPECT_EQ(run.statuses[5], u"Download 2 Glucose data (2009/12/31 ~ 2010/01/01)");
+  EXPECT_EQ(run.statuses[4 + 3], u"Download 1 Cholesterol data (2009/05/05 ~ 2010/03/04)");  // earlier date
   EXPECT_EQ(run.statuses.back(), u"Download 1 Hemoglobin data (2009/05/05 ~ 2010/08/08)");
+  EXPECT_EQ(run.statuses[4 + 9], u"Download 2 Multi-function data (2009/05/05 ~ 2010/07/07)");
   EXPECT_EQ(run.statuses[4 + 11], u"Download 2 Multi-function data (2009/05/05 ~ 2010/07/07)");
+  // Each row comes first, then its status line.
+  const auto firstRow = std::find(run.log.begin(), run.log.end(), "row");
+  ASSERT_GE(run.log.end() - firstRow, 2 * kFramedRows);
+  for (int k = 0; k < kFramedRows; ++k) {
+    EXPECT_EQ(firstRow[2 * k], "row") << k;
+    EXPECT_EQ(firstRow[2 * k + 1], "status") << k;
+  }
 
   ASSERT_EQ(run.rows.size(), static_cast<size_t>(kFramedRows));
-  EXPECT_EQ(run.rows[0], (Cells{u"      1", u"Glucose", u"2009/12/31", u"23:59", u" 99"}));
+  EXPECT_EQ(run.rows[0], (Cells{u"      7", u"Glucose", u"2009/12/31", u"23:59", u" 99"}));
+  EXPECT_EQ(run.rows[1][0], u"      9");
   EXPECT_EQ(run.rows[2], (Cells{u"      1", u"Uric Acid", u"2010/3/4", u"07:30", u"5.6"}));
   EXPECT_EQ(run.rows[6], (Cells{u"      1", u"Cholesterol[MF]", u"2010/7/7", u"07:07", u"200"}));
   EXPECT_EQ(run.rows[7], (Cells{u"      1", u"HDL[MF]", u"2010/7/7", u"07:07", u" 50"}));
   EXPECT_EQ(run.rows[8], (Cells{u"      1", u"TG[MF]", u"2010/7/7", u"07:07", u"150"}));
-  // The second panel carries record number 4: panel 2.
-  EXPECT_EQ(run.rows[10], (Cells{u"      2", u"HDL[MF]", u"2009/7/7", u"07:07", u"  0"}));
+  // The second panel carries record number 7: (7 - 1) / 3 + 1 = 3 in the index column, while its
+  // status lines count it as the second panel read.
+  EXPECT_EQ(run.rows[9][0], u"      3");
+  EXPECT_EQ(run.rows[10], (Cells{u"      3", u"HDL[MF]", u"2009/7/7", u"07:07", u"  0"}));
+  EXPECT_EQ(run.rows[11][0], u"      3");
   EXPECT_EQ(run.rows[12], (Cells{u"      1", u"Hemoglobin", u"2010/8/8", u"08:08", u" 14"}));
 
   ExpectRecords(Stored(2009), {{2, 1, "2009-05-05 10:10", 200},
-                               {7, 4, "2009-07-07 07:07", 180},
-                               {9, 4, "2009-07-07 07:07", 0},
-                               {10, 4, "2009-07-07 07:07", 20},
-                               {11, 4, "2009-07-07 07:07", 160},
-                               {12, 4, "2009-07-07 07:07", kInf},
-                               {13, 4, "2009-07-07 07:07", kInf},
-                               {8, 4, "2009-07-07 07:07", 100},
-                               {0, 1, "2009-12-31 23:59", 99}});
-  ExpectRecords(Stored(2010), {{0, 2, "2010-01-01 00:00", 120},
+                               {7, 7, "2009-07-07 07:07", 180},
+                               {9, 7, "2009-07-07 07:07", 0},
+                               {10, 7, "2009-07-07 07:07", 20},
+                               {11, 7, "2009-07-07 07:07", 160},
+                               {12, 7, "2009-07-07 07:07", kInf},
+                               {13, 7, "2009-07-07 07:07", kInf},
+                               {8, 7, "2009-07-07 07:07", 100},
+                               {0, 7, "2009-12-31 23:59", 99}});
+  ExpectRecords(Stored(2010), {{0, 9, "2010-01-01 00:00", 120},
                                {1, 1, "2010-03-04 07:30", 56.0f / 10.0f},
                                {3, 1, "2010-06-01 08:00", 50},
                                {4, 1, "2010-06-01 08:05", 150},
@@ -117,6 +135,14 @@ TEST_F(DownloadTest, FramedMeterEndToEnd) {
   EXPECT_EQ(Account().m_nLastYear, 2010);
   EXPECT_TRUE(Account().m_dtLastUpdate > before);
   EXPECT_EQ(run.result->stored, kFramedRows + 8);
+
+  // Handshake, faster line, model name; the mask and the first count with results; the mask
+  // again and every category in order, count then transfer; link control 20 last.
+  using R = sim::SimRequest;
+  EXPECT_EQ(m_requests, (std::vector<R>{{0x01, 0},  {0x10, 22}, {0x31, 0}, {0x30, 0}, {0x40, 0}, {0x30, 0},
+                                        {0x40, 0},  {0x41, 0},  {0x50, 0}, {0x51, 0}, {0x60, 0}, {0x61, 0},
+                                        {0x70, 0},  {0x71, 0},  {0xB0, 0}, {0xB1, 0}, {0xC0, 0}, {0xC1, 0},
+                                        {0xE0, 0},  {0xE1, 0},  {0x10, 20}}));
   EXPECT_EQ(run.result->duplicates, 0);
 }
 
@@ -209,6 +235,13 @@ TEST_P(DownloadFaultTest, SpoilsOnlyItsExchange) {
   EXPECT_EQ(static_cast<int>(run.rows.size()), c.rows);
   if (c.lastCategory && !run.rows.empty()) EXPECT_EQ(run.rows.back()[1], c.lastCategory);
   if (c.outcome == DownloadOutcome::NoData) EXPECT_EQ(run.statuses.back(), u"No data to download");
+  // The account is written back only when data was read; a framed cable meter hears link
+  // control 20 at the end either way.
+  EXPECT_EQ(run.writeBack.has_value(), c.outcome == DownloadOutcome::Completed);
+  if (sim::IsFramed(c.meter)) {
+    ASSERT_FALSE(m_requests.empty());
+    EXPECT_EQ(m_requests.back(), (sim::SimRequest{0x10, 20}));
+  }
   EXPECT_FALSE(run.runningAtFinish);
   EXPECT_EQ(run.Frame().back(), "finished");
 }
@@ -230,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                   DownloadOutcome::Completed, kModelNone, kFramedRows, u"Hemoglobin"},
         FaultCase{"ModelNameInSmallLetters", SimModel::Orlanth, {}, true, DownloadOutcome::Completed, kModelNone,
                   kFramedRows, u"Hemoglobin"},
+        FaultCase{"VeskariNameInSmallLetters", SimModel::Veskari, {}, true, DownloadOutcome::Completed,
+                  kModelVeskari, kFramedRows, u"Hemoglobin"},
         FaultCase{"BadChecksumOnLastRecord", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::Record, 6, 0}},
                   false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"TG[MF]"},
         FaultCase{"OversizeRecordEndsItsCategoryOnly", SimModel::Orlanth,
@@ -254,6 +289,25 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NoiseBeforeTextHeader", SimModel::Glucose, {{FaultKind::Noise, FaultTarget::TextHeader}}, false,
                   DownloadOutcome::NoData, kModelGlucoseDovr, 0, nullptr}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, ModelFromTheNameTheMeterReports) {
+  struct Case {
+    const char* name;
+    int model;
+  };
+  for (const Case& c : {Case{"Orlanth", kModelOrlanth}, Case{"Orlanth BT", kModelNone}, Case{"ORLANTH", kModelNone},
+                        Case{"VESKARI", kModelVeskari}, Case{"veskari-E2", kModelVeskari},
+                        Case{"Veskar", kModelNone}, Case{"X-Veskari", kModelNone}}) {
+    SCOPED_TRACE(c.name);
+    sim::SimOptions options = Meter(SimModel::Orlanth, "0,1,2010-01-01 08:00,99\n");
+    options.modelName = c.name;
+    RecordingObserver run = Download(options);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->model, c.model);
+    EXPECT_EQ(run.rows.size(), 1u);  // an unknown model is still read
+    EXPECT_EQ(run.Frame()[4], "model " + std::to_string(c.model));
+  }
+}
 
 // A Bluetooth meter the stack knows but cannot reach: the cable is tried next.
 TEST_F(DownloadTest, UnreachableBluetoothMeterFallsBackToTheCable) {
