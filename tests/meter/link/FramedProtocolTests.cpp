@@ -287,6 +287,14 @@ TEST(BluetoothLink, HandshakeThenRecordWithFFDateDecoded) {
   EXPECT_EQ(link.Mode(), LinkClosed);
 }
 
+TEST(BluetoothLink, MaskFFIsAnOrdinaryMaskOverBluetooth) {
+  SocketMeter meter;
+  meter.Send(Concat({Frame(0x01, 0), Frame(0x30, 0x00FF), Frame(0x40, 0, {1, 0})}));
+  CMeterLink link;
+  ASSERT_TRUE(link.AdoptBluetoothSocket(meter.TakeProgramEnd()));
+  EXPECT_EQ(link.IdentifyData(), 0);
+}
+
 TEST(BluetoothLink, FailedHandshakeKeepsTheSocketUntilTheLinkEnds) {
   SocketMeter meter;
   meter.Send(Frame(0x02, 0));
