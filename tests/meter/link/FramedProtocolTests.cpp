@@ -287,6 +287,17 @@ TEST(BluetoothLink, HandshakeThenRecordWithFFDateDecoded) {
   EXPECT_EQ(link.Mode(), LinkClosed);
 }
 
+TEST(BluetoothLink, SilentMeterFailsTheHandshakeAfterThreeSeconds) {
+  SocketMeter meter;  // accepts the connection, never answers
+  CMeterLink link;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(link.AdoptBluetoothSocket(meter.TakeProgramEnd()));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(4500));
+  EXPECT_EQ(link.Mode(), LinkClosed);
+}
+
 TEST(BluetoothLink, MaskFFIsAnOrdinaryMaskOverBluetooth) {
   SocketMeter meter;
   meter.Send(Concat({Frame(0x01, 0), Frame(0x30, 0x00FF), Frame(0x40, 0, {1, 0})}));
