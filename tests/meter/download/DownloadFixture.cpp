@@ -50,6 +50,7 @@ RecordingObserver DownloadFixture::Download(const sim::SimOptions& options) {
 
 RecordingObserver DownloadFixture::DownloadWithoutMeter() {
   RecordingObserver observer;
+  observer.onRow = m_onRow;
   CDownloadEngine engine(m_link, *m_store, observer);
   observer.engine = &engine;
   EXPECT_TRUE(engine.Start(*m_accounts, m_accountId));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ class RecordingObserver : public IDownloadObserver {
     log.push_back("row");
     EXPECT_EQ(row, static_cast<int>(rows.size()));
     rows.push_back(cells);
+    if (onRow) onRow(row);
   }
   void OnSelectModel(int model) override { log.push_back("model " + std::to_string(model)); }
   void OnMarquee(bool run) override { log.push_back(run ? "marquee on" : "marquee off"); }
@@ -63,6 +65,7 @@ class RecordingObserver : public IDownloadObserver {
   }
 
   CDownloadEngine* engine = nullptr;
+  std::function<void(int row)> onRow;  // called on the worker thread as each row arrives
   std::vector<std::string> log;
   std::vector<std::u16string> statuses;
   std::vector<std::array<std::u16string, 5>> rows;
@@ -93,7 +96,8 @@ class DownloadFixture : public ::testing::Test {
   std::unique_ptr<CAccountList> m_accounts;
   int32_t m_accountId = -1;
   CMeterLink m_link;
-  std::vector<sim::SimRequest> m_requests;  // the framed requests the last Download's meter got
+  std::vector<sim::SimRequest> m_requests;
+  std::function<void(int row)> m_onRow;  // handed to the observer of every download  // the framed requests the last Download's meter got
 };
 
 }  // namespace tellumar::test

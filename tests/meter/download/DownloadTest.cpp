@@ -146,6 +146,18 @@ TEST_F(DownloadTest, FramedMeterEndToEnd) {
   EXPECT_EQ(run.result->duplicates, 0);
 }
 
+// Each change of year saves the year left behind before the next is loaded, not at the end.
+TEST_F(DownloadTest, YearSwitchSavesThePreviousYear) {
+  std::vector<std::pair<int, size_t>> seen;  // row, records of the year left behind on disk
+  m_onRow = [&](int row) {
+    if (row == 1) seen.emplace_back(row, Stored(2009).size());  // 2009 -> 2010
+    if (row == 3) seen.emplace_back(row, Stored(2010).size());  // 2010 -> 2009
+  };
+  RecordingObserver run = Download(Meter(SimModel::Orlanth, kFramedMeter));
+  ASSERT_EQ(run.rows.size(), static_cast<size_t>(kFramedRows));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, size_t>>{{1, 1u}, {3, 2u}}));
+}
+
 TEST_F(DownloadTest, SecondDownloadStoresNothingNewAndKeepsTheStamp) {
   Download(Meter(SimModel::Veskari, kFramedMeter));
   const CDateTime stamp = Account().m_dtLastUpdate;
