@@ -56,7 +56,9 @@ RecordingObserver DownloadFixture::DownloadWithoutMeter() {
   EXPECT_TRUE(engine.Start(*m_accounts, m_accountId));
   engine.Join();
   observer.engine = nullptr;
-  if (observer.writeBack) EXPECT_TRUE(observer.writeBack->Apply(*m_accounts));
+  if (observer.writeBack) {
+    EXPECT_TRUE(observer.writeBack->Apply(*m_accounts));
+  }
   return observer;
 }
 

@@ -245,8 +245,12 @@ TEST_P(DownloadFaultTest, SpoilsOnlyItsExchange) {
   EXPECT_EQ(run.result->outcome, c.outcome);
   EXPECT_EQ(run.result->model, c.detected);
   EXPECT_EQ(static_cast<int>(run.rows.size()), c.rows);
-  if (c.lastCategory && !run.rows.empty()) EXPECT_EQ(run.rows.back()[1], c.lastCategory);
-  if (c.outcome == DownloadOutcome::NoData) EXPECT_EQ(run.statuses.back(), u"No data to download");
+  if (c.lastCategory && !run.rows.empty()) {
+    EXPECT_EQ(run.rows.back()[1], c.lastCategory);
+  }
+  if (c.outcome == DownloadOutcome::NoData) {
+    EXPECT_EQ(run.statuses.back(), u"No data to download");
+  }
   // The account is written back only when data was read; a framed cable meter hears link
   // control 20 at the end either way.
   EXPECT_EQ(run.writeBack.has_value(), c.outcome == DownloadOutcome::Completed);
