@@ -124,9 +124,8 @@ std::u16string TargetText(double target, int32_t testUnit) {
 }
 
 std::u16string ConvertTargetText(const std::u16string& text, int32_t toUnit) {
-  double number = ParseDecimal(text);
-  if (toUnit == kUnitMmolL) return Widen(FormatFixed(number / kGlucoseFactor, 5, 2));
-  return Widen(std::to_string(RoundTarget(number * kGlucoseFactor)));
+  const double number = ParseDecimal(text);
+  return TargetText(toUnit == kUnitMmolL ? number / kGlucoseFactor : number * kGlucoseFactor, toUnit);
 }
 
 std::u16string HalfHourLabel(int index) { return Widen(FormatHalfHour(index)); }
