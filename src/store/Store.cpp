@@ -236,6 +236,26 @@ bool CStore::WriteFile(const std::string& path, const std::function<void(CArchiv
   return true;
 }
 
+// Reads a file through `body`. A missing file is no problem; one that cannot be opened, or whose
+// reading fails, is damaged: what `body` read before the failure stays, and the file must not be
+// replaced by a store that lacks the rest.
+void CStore::ReadFile(const std::string& path, LoadProblem* problem, const std::function<void(CArchive&)>& body) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) NoteDamage(path, std::string("cannot open: ") + std::strerror(errno), problem);
+    return;
+  }
+  CArchive::Error error;
+  {
+    CArchive ar(fd, CArchive::load);
+    ar.SetLanguageOffset(m_systemLanguage);
+    body(ar);
+    error = ar.GetError();
+  }
+  ::close(fd);
+  if (error != CArchive::none) NoteDamage(path, CArchive::ErrorText(error), problem);
+}
+
 std::unique_ptr<CAccountList> CStore::LoadAccounts(int32_t systemLanguage, LoadProblem* problem) {
   if (problem) *problem = LoadProblem{};
   m_systemLanguage = systemLanguage;
@@ -247,25 +267,12 @@ std::unique_ptr<CAccountList> CStore::LoadAccounts(int32_t systemLanguage, LoadP
   EnsureFolder(DataFolder());
 
   int32_t nextId = 1;
-  const std::string path = AccountFilePath();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    CArchive::Error error;
-    {
-      CArchive ar(fd, CArchive::load);
-      ar.SetLanguageOffset(systemLanguage);
-      int32_t stored = 0;
-      ar >> stored;
-      if (ar.Ok()) nextId = stored;
-      list->Serialize(ar);
-      error = ar.GetError();
-    }
-    ::close(fd);
-    if (error != CArchive::none) NoteDamage(path, CArchive::ErrorText(error), problem);
-  } else if (errno != ENOENT) {
-    // There is a file but it cannot be read: it must not be replaced by an empty store at exit.
-    NoteDamage(path, std::string("cannot open: ") + std::strerror(errno), problem);
-  }
+  ReadFile(AccountFilePath(), problem, [&](CArchive& ar) {
+    int32_t stored = 0;
+    ar >> stored;
+    if (ar.Ok()) nextId = stored;
+    list->Serialize(ar);
+  });
 
   // Ids are never reused, whatever the stored counter says.
   for (const auto& account : *list) {
@@ -309,21 +316,7 @@ bool CStore::LoadYear(const CAccount* account, int year, std::unique_ptr<CTestDa
   if (!account) return false;
   list = std::make_unique<CTestDataList>();
   EnsureFolder(YearFolder(year));
-  const std::string path = YearFilePath(account->Info().m_nAccountId, year);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) NoteDamage(path, std::string("cannot open: ") + std::strerror(errno), problem);
-    return true;
-  }
-  CArchive::Error error;
-  {
-    CArchive ar(fd, CArchive::load);
-    ar.SetLanguageOffset(m_systemLanguage);
-    list->Serialize(ar);
-    error = ar.GetError();
-  }
-  ::close(fd);
-  if (error != CArchive::none) NoteDamage(path, CArchive::ErrorText(error), problem);
+  ReadFile(YearFilePath(account->Info().m_nAccountId, year), problem, [&list](CArchive& ar) { list->Serialize(ar); });
   return true;
 }
 

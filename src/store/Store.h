@@ -89,6 +89,7 @@ class CStore {
   void NoteDamage(const std::string& path, const std::string& reason, LoadProblem* problem);
   bool KeepDamagedCopyBeforeWriting(const std::string& path);
   bool WriteFile(const std::string& path, const std::function<void(CArchive&)>& body);
+  void ReadFile(const std::string& path, LoadProblem* problem, const std::function<void(CArchive&)>& body);
 
   std::string m_documents;
   int32_t m_systemLanguage = 0;
