@@ -133,22 +133,10 @@ void CMeterLink::CollectFrame(int waitMs, int silentLimit) {
   m_rx.fill(0);
   m_rxCount = 0;
   const bool overSocket = m_mode == LinkBluetooth;
-  if (silentLimit < 1) silentLimit = 1;
-  int silent = 0;
   int noise = 0;
   for (;;) {
     uint8_t byte = 0;
-    if (overSocket) {
-      if (!ReadSocketByte(byte, waitMs)) return;
-    } else {
-      ReadResult r = ReadPortByte(byte);
-      if (r == kReadFailed) return;
-      if (r == kReadSilent) {
-        if (++silent >= silentLimit) return;
-        continue;
-      }
-      silent = 0;
-    }
+    if (!(overSocket ? ReadSocketByte(byte, waitMs) : WaitPortByte(byte, silentLimit))) return;
     if (m_rxCount == 0 && byte != '$') {
       if (++noise > kMaxNoiseBytes) return;
       continue;

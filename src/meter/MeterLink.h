@@ -123,7 +123,7 @@ class CMeterLink {
   enum ReadResult { kReadFailed = -1, kReadSilent = 0, kReadByte = 1 };
   ReadResult ReadPortByte(uint8_t& byte);         // one read of at most 1000 ms
   bool ReadSocketByte(uint8_t& byte, int waitMs);  // false: wait expired, failed or closed
-  bool WaitPortByte(uint8_t& byte);                // repeats silent reads up to the limit
+  bool WaitPortByte(uint8_t& byte, int silentLimit);  // repeats silent reads up to the limit (at least 1)
   bool WriteFrame(int length);                     // the whole transmit frame, over either link
   bool ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n);
   void CollectFrame(int waitMs, int silentLimit);

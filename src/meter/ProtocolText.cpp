@@ -98,16 +98,16 @@ bool CMeterLink::HandshakeText() {
 
 int CMeterLink::IdentifyText() {
   uint8_t byte = 0;
-  if (!WaitPortByte(byte) || byte != kSoh) return -1;
+  if (!WaitPortByte(byte, m_silentReadLimit) || byte != kSoh) return -1;
   uint8_t type = 0;
-  if (!WaitPortByte(type)) return -1;
+  if (!WaitPortByte(type, m_silentReadLimit)) return -1;
   if (type <= '2') {
     m_textVariant = 1;
     uint8_t next = 0;
-    if (!WaitPortByte(next)) return -1;
+    if (!WaitPortByte(next, m_silentReadLimit)) return -1;
     const int skip = next == ' ' ? 10 : 4;
     for (int i = 0; i < skip; ++i)
-      if (!WaitPortByte(byte)) return -1;
+      if (!WaitPortByte(byte, m_silentReadLimit)) return -1;
     // Only '0', '1' and '2' name an analyte; anything lower would select no category at all (or
     // pass for the framed protocol's "every category").
     if (type < '0') return -1;
@@ -118,7 +118,7 @@ int CMeterLink::IdentifyText() {
   size_t pos = 0;
   name[pos++] = static_cast<char>(type);
   while (pos < kNameSize) {
-    if (!WaitPortByte(byte)) return -1;
+    if (!WaitPortByte(byte, m_silentReadLimit)) return -1;
     if (byte == kLf) break;
     if (byte == kCr) {
       ++pos;
@@ -126,7 +126,7 @@ int CMeterLink::IdentifyText() {
     }
     name[pos++] = static_cast<char>(byte);
   }
-  if (!WaitPortByte(byte)) return -1;
+  if (!WaitPortByte(byte, m_silentReadLimit)) return -1;
   const std::string_view text(name, strnlen(name, kNameSize));
   if (EqualsNoCase(text, "Uric Acid")) {
     m_analyte = 1;

@@ -180,8 +180,8 @@ CMeterLink::ReadResult CMeterLink::ReadPortByte(uint8_t& byte) {
   return kReadFailed;  // end of file: the device went away
 }
 
-bool CMeterLink::WaitPortByte(uint8_t& byte) {
-  const int limit = m_silentReadLimit < 1 ? 1 : m_silentReadLimit;
+bool CMeterLink::WaitPortByte(uint8_t& byte, int silentLimit) {
+  const int limit = silentLimit < 1 ? 1 : silentLimit;
   for (int silent = 0; silent < limit;) {
     switch (ReadPortByte(byte)) {
       case kReadByte: return true;
