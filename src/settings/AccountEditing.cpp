@@ -9,11 +9,6 @@
 namespace tellumar {
 namespace {
 
-// Years a record file can carry: the calendar range of a date-time. A damaged account may hold
-// anything in its year fields; the deletion loop must neither overflow nor run for ever.
-constexpr int64_t kFirstCalendarYear = 100;
-constexpr int64_t kLastCalendarYear = 9999;
-
 struct FoldRange {
   char16_t first;
   char16_t last;
@@ -117,20 +112,16 @@ bool DeleteCurrentAccount(CAccountList& list, CStore& store) {
   const int32_t id = list.m_nCurrentAccountId;
   const CAccount* account = id > 0 ? list.FindAccount(id) : nullptr;
   if (account == nullptr) return false;
-  const int32_t firstYear = account->Info().m_nFirstYear;
-  const int32_t lastYear = account->Info().m_nLastYear;
+  int firstYear = 0, lastYear = 0;
+  const bool hasYears = RecordYears(account->Info(), firstYear, lastYear);
 
   list.m_nCurrentAccountId = list.NeighbourOfCurrent();
-  if (firstYear != -1) {
-    const int64_t from = std::max<int64_t>(firstYear, kFirstCalendarYear);
-    const int64_t to = std::min<int64_t>(lastYear, kLastCalendarYear);
-    // A year without a file is no error. Where not even the year folder exists there is nothing
-    // to delete, and asking the store would only leave an empty folder behind.
-    for (int64_t year = from; year <= to; ++year) {
-      struct stat folder;
-      if (::stat(store.YearFolder(static_cast<int>(year)).c_str(), &folder) != 0) continue;
-      store.DeleteYearFile(list, id, static_cast<int>(year));
-    }
+  // A year without a file is no error. Where not even the year folder exists there is nothing
+  // to delete, and asking the store would only leave an empty folder behind.
+  for (int year = firstYear; hasYears && year <= lastYear; ++year) {
+    struct stat folder;
+    if (::stat(store.YearFolder(year).c_str(), &folder) != 0) continue;
+    store.DeleteYearFile(list, id, year);
   }
   list.RemoveAccount(id);
   return true;

@@ -1,5 +1,7 @@
 #include "store/Account.h"
 
+#include <algorithm>
+
 #include "store/Archive.h"
 
 namespace tellumar {
@@ -28,6 +30,13 @@ AccountInfo MakeDefaultAccountInfo(int32_t language, bool placeholderUnit) {
   info.m_dPostMealLow = 100.0;
   info.m_dPostMealHigh = 180.0;
   return info;
+}
+
+bool RecordYears(const AccountInfo& info, int& firstYear, int& lastYear) {
+  if (info.m_nFirstYear == -1) return false;
+  firstYear = std::max(info.m_nFirstYear, kFirstCalendarYear);
+  lastYear = std::min(info.m_nLastYear, kLastCalendarYear);
+  return firstYear <= lastYear;
 }
 
 void CAccount::Serialize(CArchive& ar) {

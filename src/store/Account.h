@@ -44,6 +44,11 @@ inline constexpr std::array<int32_t, 14> kDefaultSlotTime = {12, 16, 16, 20, 20,
 // and targets 240, 80, 70, 130, 100, 180. Birth date: today's UTC date.
 AccountInfo MakeDefaultAccountInfo(int32_t language, bool placeholderUnit);
 
+// The years the account may have record files for: m_nFirstYear to m_nLastYear, kept within the
+// calendar years, since a damaged account file may hold anything there. False when there are
+// none (no records yet, or an empty range).
+bool RecordYears(const AccountInfo& info, int& firstYear, int& lastYear);
+
 class CArchive;
 
 class CAccount {

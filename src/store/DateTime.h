@@ -7,6 +7,10 @@
 
 namespace tellumar {
 
+// The calendar years a date-time can hold.
+inline constexpr int kFirstCalendarYear = 100;
+inline constexpr int kLastCalendarYear = 9999;
+
 struct CDateTime {
   enum Status : int32_t { valid = 0, invalid = 1, null = 2 };
 

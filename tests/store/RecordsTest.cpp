@@ -167,5 +167,29 @@ TEST(AccountInfo, Defaults) {
   EXPECT_EQ(en.m_dPostMealHigh, 180.0);
 }
 
+TEST(AccountInfo, RecordYearsStayWithinTheCalendar) {
+  const struct { int32_t first, last; bool any; int from, to; } cases[] = {
+      {-1, -1, false, 0, 0},  // no records yet
+      {-1, 2014, false, 0, 0},
+      {2012, 2014, true, 2012, 2014},
+      {2013, 2013, true, 2013, 2013},
+      {2014, 2012, false, 0, 0},
+      {INT32_MIN, INT32_MAX, true, 100, 9999},  // what a damaged account file may hold
+      {50, 120, true, 100, 120},
+      {10000, 20000, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    AccountInfo info = MakeDefaultAccountInfo(0, false);
+    info.m_nFirstYear = c.first;
+    info.m_nLastYear = c.last;
+    int from = 0, to = 0;
+    ASSERT_EQ(RecordYears(info, from, to), c.any) << c.first << ".." << c.last;
+    if (c.any) {
+      EXPECT_EQ(from, c.from) << c.first << ".." << c.last;
+      EXPECT_EQ(to, c.to) << c.first << ".." << c.last;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tellumar

@@ -1,7 +1,6 @@
 // tellumar-cli records: an account's stored measurements, year by year, with the value shown in
 // the account's own unit. Reads only; the record files are never written here.
 
-#include <algorithm>
 #include <ostream>
 
 #include "CliSupport.h"
@@ -10,13 +9,6 @@
 #include "settings/SettingsRules.h"
 
 namespace tellumar::cli {
-namespace {
-
-// Record files exist only for calendar years a date-time can hold.
-constexpr int64_t kFirstYear = 100;
-constexpr int64_t kLastYear = 9999;
-
-}  // namespace
 
 int RunRecords(Context& context) {
   ParsedArgs parsed;
@@ -28,7 +20,7 @@ int RunRecords(Context& context) {
   if (name.empty()) return Fail(context, ToUtf8(GetString(285)), kExitUsage);
   int64_t onlyYear = -1;
   if (const std::string* text = parsed.Value("--year")) {
-    if (!ParseInteger(*text, kFirstYear, kLastYear, onlyYear))
+    if (!ParseInteger(*text, kFirstCalendarYear, kLastCalendarYear, onlyYear))
       return Fail(context, "--year must be a year from 100 to 9999, not '" + *text + "'", kExitUsage);
   }
 
@@ -37,21 +29,20 @@ int RunRecords(Context& context) {
   if (account == nullptr) return Fail(context, "no account named '" + parsed.positional[0] + "'");
   const AccountInfo& info = account->Info();
 
-  int64_t from = std::max<int64_t>(info.m_nFirstYear, kFirstYear);
-  int64_t to = std::min<int64_t>(info.m_nLastYear, kLastYear);
-  if (info.m_nFirstYear == -1) to = from - 1;  // no records yet
+  int from = 0, to = -1;
+  if (!RecordYears(info, from, to)) to = from - 1;  // no records yet
   if (onlyYear != -1) {
     // A year outside the account's years has no file; there is nothing to open.
     if (onlyYear < from || onlyYear > to) to = from - 1;
-    else from = to = onlyYear;
+    else from = to = static_cast<int>(onlyYear);
   }
 
   bool damaged = opened.damaged;
   context.out << "year\tpos\tcategory\trecord\ttime\tvalue\tremark\n";
-  for (int64_t year = from; year <= to; ++year) {
+  for (int year = from; year <= to; ++year) {
     std::unique_ptr<CTestDataList> list;
     LoadProblem problem;
-    if (!opened.store->LoadYear(account, static_cast<int>(year), list, &problem) || !list) continue;
+    if (!opened.store->LoadYear(account, year, list, &problem) || !list) continue;
     if (problem.damaged) {
       damaged = true;
       ReportProblem(context, problem);
