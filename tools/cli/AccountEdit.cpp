@@ -86,8 +86,7 @@ int RunDeleteAccount(Context& context) {
   std::string error;
   if (!ParseArgs(context.args, {}, 1, parsed, error)) return Fail(context, "delete-account: " + error, kExitUsage);
   std::u16string name;
-  if (!ArgumentText(parsed.positional[0], name)) return Fail(context, "the name is not valid UTF-8", kExitUsage);
-  if (name.empty()) return Fail(context, NameRefusal(kNameEmptyId), kExitUsage);
+  if (int status = AccountNameArgument(context, parsed.positional[0], name)) return status;
 
   OpenedStore opened = OpenStore(context);
   if (opened.damaged) return Fail(context, kDamagedRefusal);

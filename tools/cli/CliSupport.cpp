@@ -90,6 +90,12 @@ bool ArgumentText(const std::string& utf8, std::u16string& text) {
   return ToUtf8(text) == utf8;
 }
 
+int AccountNameArgument(Context& context, const std::string& utf8, std::u16string& name) {
+  if (!ArgumentText(utf8, name)) return Fail(context, "the name is not valid UTF-8", kExitUsage);
+  if (name.empty()) return Fail(context, ToUtf8(GetString(kNameEmptyId)), kExitUsage);
+  return kExitOk;
+}
+
 bool CheckFieldText(const std::string& what, const std::string& utf8, std::u16string& text, std::string& error) {
   if (!ArgumentText(utf8, text)) {
     error = what + " is not valid UTF-8";

@@ -41,6 +41,10 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
 // A command-line text as UTF-16: false when it is not valid UTF-8.
 bool ArgumentText(const std::string& utf8, std::u16string& text);
 
+// The NAME argument of a command that looks an account up: valid UTF-8 and not empty. Returns 0,
+// or the usage status after saying on stderr what is wrong.
+int AccountNameArgument(Context& context, const std::string& utf8, std::u16string& name);
+
 // A name as the settings page would take it: valid UTF-8, one line, at most 255 characters.
 // Emptiness is left to the name rules. On failure `error` says why.
 bool CheckFieldText(const std::string& what, const std::string& utf8, std::u16string& text, std::string& error);

@@ -16,8 +16,7 @@ int RunRecords(Context& context) {
   if (!ParseArgs(context.args, {{"--year", true}}, 1, parsed, error))
     return Fail(context, "records: " + error, kExitUsage);
   std::u16string name;
-  if (!ArgumentText(parsed.positional[0], name)) return Fail(context, "the name is not valid UTF-8", kExitUsage);
-  if (name.empty()) return Fail(context, ToUtf8(GetString(285)), kExitUsage);
+  if (int status = AccountNameArgument(context, parsed.positional[0], name)) return status;
   int64_t onlyYear = -1;
   if (const std::string* text = parsed.Value("--year")) {
     if (!ParseInteger(*text, kFirstCalendarYear, kLastCalendarYear, onlyYear))
