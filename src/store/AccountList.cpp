@@ -61,7 +61,7 @@ std::unique_ptr<CAccount> CAccountList::RemoveAccount(int32_t id) {
 
 void CAccountList::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    WriteObjectList(ar, CArchive::kAccountClass, m_accounts, m_accounts.size());
+    WriteObjectList(ar, CArchive::kAccountClass, m_accounts);
   } else {
     ReadObjectList<CAccount>(ar, CArchive::kAccountClass,
                              [this](std::unique_ptr<CAccount> a) { m_accounts.push_back(std::move(a)); });

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "store/Account.h"
+#include "store/TestData.h"
+
 namespace tellumar {
 namespace {
 
@@ -15,7 +18,8 @@ struct KnownClass {
   uint16_t schema;
 };
 // Indexed by CArchive::ClassId.
-constexpr KnownClass kClasses[] = {{"CAccount", 1}, {"CTestData", 1}};
+constexpr KnownClass kClasses[] = {{CAccount::kClassName, CAccount::kSchema},
+                                   {CTestData::kClassName, CTestData::kSchema}};
 
 constexpr uint16_t kNewClassTag = 0xFFFF;
 constexpr uint16_t kBigObjectTag = 0x7FFF;

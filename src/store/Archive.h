@@ -186,8 +186,8 @@ void ReadObjectList(CArchive& ar, CArchive::ClassId cls, Append append) {
 
 // Writes a list: the count, then every object with its tag.
 template <class Range>
-void WriteObjectList(CArchive& ar, CArchive::ClassId cls, Range& range, size_t count) {
-  ar.WriteCount(static_cast<uint32_t>(count));
+void WriteObjectList(CArchive& ar, CArchive::ClassId cls, Range& range) {
+  ar.WriteCount(static_cast<uint32_t>(range.size()));
   for (auto& object : range) {
     ar.WriteObjectTag(cls);
     object->Serialize(ar);

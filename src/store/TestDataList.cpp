@@ -20,7 +20,7 @@ void CTestDataList::AddTail(std::unique_ptr<CTestData> record) { m_records.push_
 
 void CTestDataList::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    WriteObjectList(ar, CArchive::kTestDataClass, m_records, m_records.size());
+    WriteObjectList(ar, CArchive::kTestDataClass, m_records);
   } else {
     ReadObjectList<CTestData>(ar, CArchive::kTestDataClass,
                               [this](std::unique_ptr<CTestData> r) { m_records.push_back(std::move(r)); });
