@@ -77,11 +77,7 @@ int32_t CheckNewName(const CAccountList& list, const std::u16string& name, int32
   return 0;
 }
 
-AccountInfo NewAccountDefaults(int32_t languageIndex) {
-  AccountInfo info = MakeDefaultAccountInfo(languageIndex, false);
-  info.m_nTestUnit = 0;
-  return info;
-}
+AccountInfo NewAccountDefaults(int32_t languageIndex) { return MakeDefaultAccountInfo(languageIndex, false); }
 
 void ApplyTestUnit(AccountInfo& info, int32_t testUnit) {
   if (info.m_nTestUnit == testUnit) return;
@@ -93,7 +89,6 @@ void ApplyTestUnit(AccountInfo& info, int32_t testUnit) {
 }
 
 int32_t CreateAccount(CAccountList& list, AccountInfo fields) {
-  fields.m_nAccountId = -1;
   fields.m_nFirstYear = -1;
   fields.m_nLastYear = -1;
   fields.m_dtLastUpdate = CDateTime(0.0, CDateTime::valid);
