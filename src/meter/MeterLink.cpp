@@ -33,6 +33,13 @@ const uint16_t kMaskBits[7] = {0x01, 0x02, 0x04, 0x08, 0x08, 0x0C, 0x40};
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// The sum of every byte after "$" up to the end of the data.
+uint8_t Checksum(const uint8_t* frame, int dataSize) {
+  uint8_t sum = 0;
+  for (int i = 1; i < kHeaderSize + dataSize; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
+  return sum;
+}
+
 }  // namespace
 
 uint16_t CountCommand(int index) { return index >= 0 && index < 7 ? kCountCommands[index] : 0; }
@@ -104,9 +111,7 @@ int CMeterLink::BuildFrame(uint16_t command, uint16_t parameter, const uint8_t* 
   m_tx[8] = static_cast<uint8_t>(n);
   m_tx[9] = static_cast<uint8_t>(n >> 8);
   if (n > 0 && data) std::memcpy(m_tx.data() + kHeaderSize, data, static_cast<size_t>(n));
-  uint8_t sum = 0;
-  for (int i = 1; i <= 9 + n; ++i) sum = static_cast<uint8_t>(sum + m_tx[i]);
-  m_tx[kHeaderSize + n] = sum;
+  m_tx[kHeaderSize + n] = Checksum(m_tx.data(), n);
   return n + 11;
 }
 
@@ -158,9 +163,7 @@ bool CMeterLink::CheckReply(uint16_t expectedCommand) const {
   if (Le16(&m_rx[4]) != expectedCommand) return false;
   int n = Le16(&m_rx[8]);
   if (n > kMaxFrameData || m_rxCount < n + 11) return false;
-  uint8_t sum = 0;
-  for (int i = 1; i <= 9 + n; ++i) sum = static_cast<uint8_t>(sum + m_rx[static_cast<size_t>(i)]);
-  return sum == m_rx[static_cast<size_t>(kHeaderSize + n)];
+  return Checksum(m_rx.data(), n) == m_rx[static_cast<size_t>(kHeaderSize + n)];
 }
 
 bool CMeterLink::ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n) {
