@@ -100,7 +100,6 @@ class CMeterLink {
   void ReceiveFrame(int waitMs);
   bool CheckReply(uint16_t expectedCommand) const;
   const std::array<uint8_t, kFrameSize>& TransmitBuffer() const { return m_tx; }
-  const std::array<uint8_t, kFrameSize>& ReceiveBuffer() const { return m_rx; }
 
   bool HandshakeFramedCable();
   bool SendLinkControl(uint16_t code);
@@ -117,9 +116,6 @@ class CMeterLink {
   bool ReadRecord(int index, TestValue& record);
 
  private:
-  // Implementation state is private to MeterLink.cpp and friends.
-  struct Impl;
-
   enum ReadResult { kReadFailed = -1, kReadSilent = 0, kReadByte = 1 };
   ReadResult ReadPortByte(uint8_t& byte);         // one read of at most 1000 ms
   bool ReadSocketByte(uint8_t& byte, int waitMs);  // false: wait expired, failed or closed
