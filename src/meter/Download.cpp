@@ -111,7 +111,7 @@ class CDownloadEngine::Run {
   int Connect(bool bluetoothEnabled, int32_t& failure);
   void ReadCategories(int identified);
   void TakeRecord(int index, int position, TestValue record);
-  bool SwitchYear(int year);
+  void SwitchYear(int year);
   void SaveLoadedYear();
   void Store(const TestValue& record, bool meterRecord);
 
@@ -304,7 +304,7 @@ void CDownloadEngine::Run::TakeRecord(int index, int position, TestValue record)
   ++m_result.rows;
 }
 
-bool CDownloadEngine::Run::SwitchYear(int year) {
+void CDownloadEngine::Run::SwitchYear(int year) {
   SaveLoadedYear();
   LoadProblem problem;
   m_store.LoadYear(&m_account, year, m_yearList, &problem);
@@ -317,7 +317,6 @@ bool CDownloadEngine::Run::SwitchYear(int year) {
               (problem.keptCopy.empty() ? u")" : u"; a copy is kept as " + FromUtf8(problem.keptCopy) + u")");
     Status(m_lastStatus);
   }
-  return true;
 }
 
 void CDownloadEngine::Run::SaveLoadedYear() {
