@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
-#include <strings.h>
+#include <string_view>
 
 #include "app/StringTable.h"
+#include "meter/ProtocolUtil.h"
 #include "settings/SettingsRules.h"
 #include "store/AccountList.h"
 #include "store/Store.h"
@@ -70,7 +70,7 @@ std::u16string DateText(const CDateTime& date) {
 // first seven letters in any case.
 int ModelFromName(const std::string& name) {
   if (name == "Orlanth") return kModelOrlanth;
-  if (name.size() >= 7 && strncasecmp(name.c_str(), "Veskari", 7) == 0) return kModelVeskari;
+  if (EqualsNoCase(std::string_view(name).substr(0, 7), "Veskari")) return kModelVeskari;
   return kModelNone;
 }
 
