@@ -71,7 +71,8 @@ std::vector<uint8_t> Encode(uint16_t command, uint16_t parameter, const std::vec
 
 }  // namespace
 
-CMeterSim::CMeterSim(SimOptions options) : m_options(std::move(options)), m_faults(m_options.faults) {}
+CMeterSim::CMeterSim(SimOptions options)
+    : m_options(std::move(options)), m_sent(SelectSentResults()), m_faults(m_options.faults) {}
 
 CMeterSim::~CMeterSim() {
   Stop();
@@ -132,7 +133,7 @@ std::vector<SimRequest> CMeterSim::Requests() const {
   return m_requests;
 }
 
-std::vector<SimResult> CMeterSim::SentResults() const {
+std::vector<SimResult> CMeterSim::SelectSentResults() const {
   std::vector<SimResult> sent;
   const bool framed = IsFramed(m_options.model);
   const int analyte = TextAnalyte();

@@ -147,7 +147,7 @@ class CMeterSim {
   std::vector<SimRequest> Requests() const;
   // Results the meter sends (a text meter sends only those of its analyte; variant 1 cannot
   // express "Lo."/"Hi." and leaves such results out).
-  std::vector<SimResult> SentResults() const;
+  const std::vector<SimResult>& SentResults() const { return m_sent; }
 
  private:
   struct Frame {
@@ -170,8 +170,10 @@ class CMeterSim {
   void AccountIncoming(size_t n);
   uint16_t CategoryMask() const;
   int TextAnalyte() const;
+  std::vector<SimResult> SelectSentResults() const;
 
   SimOptions m_options;
+  std::vector<SimResult> m_sent;  // SentResults(): fixed by the options, so chosen once
   std::vector<Fault> m_faults;  // with their remaining `times`
   int m_master = -1;
   int m_slaveKeep = -1;
