@@ -96,8 +96,8 @@ class DownloadFixture : public ::testing::Test {
   std::unique_ptr<CAccountList> m_accounts;
   int32_t m_accountId = -1;
   CMeterLink m_link;
-  std::vector<sim::SimRequest> m_requests;
-  std::function<void(int row)> m_onRow;  // handed to the observer of every download  // the framed requests the last Download's meter got
+  std::vector<sim::SimRequest> m_requests;  // the framed requests the last Download's meter got
+  std::function<void(int row)> m_onRow;      // handed to the observer of every download
 };
 
 }  // namespace tellumar::test
