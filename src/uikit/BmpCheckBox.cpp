@@ -22,11 +22,7 @@ CBmpCheckBox::CBmpCheckBox(QWidget* parent, int id, const QString& caption, cons
   setFocusPolicy(Qt::StrongFocus);
   m_label = new QLabel(this);
   m_label->setFont(VerdanaFont(16, true));
-  QPalette palette = m_label->palette();
-  palette.setColor(QPalette::WindowText, kLabelGrey);
-  palette.setColor(QPalette::Window, kLightPage);
-  m_label->setPalette(palette);
-  m_label->setAutoFillBackground(true);
+  SetLabelColours(m_label, kLightPage, kLabelGrey);
   m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetCaption(caption);

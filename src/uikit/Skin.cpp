@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -96,6 +97,22 @@ QFont VerdanaFont(int pixelSize, bool bold) {
   font.setBold(bold);
   font.setStyleHint(QFont::SansSerif);
   return font;
+}
+
+void SetLabelColours(QLabel* label, const QColor& background, const QColor& text) {
+  label->setAutoFillBackground(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, background);
+  palette.setColor(QPalette::WindowText, text);
+  label->setPalette(palette);
+}
+
+void DrawBackground(QPainter& painter, const QPixmap& picture, const QRect& rect, const QColor& fallback) {
+  if (picture.isNull()) {
+    painter.fillRect(rect, fallback);
+  } else {
+    painter.drawPixmap(0, 0, picture);
+  }
 }
 
 }  // namespace tellumar

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
+class QPainter;
+class QRect;
+
 namespace tellumar {
 
 // Page colours. Window colours come as RGB, drawing colours as 0xAARRGGBB (see Draw.h).
@@ -33,5 +37,11 @@ void InstallFonts();
 
 // The program's only face at a size in pixels.
 QFont VerdanaFont(int pixelSize, bool bold);
+
+// A label drawn in `text` on a filled `background`, as the skinned pages show their captions.
+void SetLabelColours(QLabel* label, const QColor& background, const QColor& text);
+
+// A skin picture at (0, 0), or `fallback` over `rect` when the picture is missing.
+void DrawBackground(QPainter& painter, const QPixmap& picture, const QRect& rect, const QColor& fallback);
 
 }  // namespace tellumar

@@ -51,11 +51,7 @@ CWarningDlg::CWarningDlg(QWidget* owner, int mode)
   m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   m_label->setWordWrap(true);
   m_label->setTextFormat(Qt::PlainText);
-  QPalette palette = m_label->palette();
-  palette.setColor(QPalette::WindowText, kWhite);
-  palette.setColor(QPalette::Window, kDeepBlue);
-  m_label->setPalette(palette);
-  m_label->setAutoFillBackground(true);
+  SetLabelColours(m_label, kDeepBlue, kWhite);
 
   for (int i = 0; i < 3; ++i) {
     const bool wanted = (i == 0) == (m_nMode != kModeConfirm);
@@ -82,11 +78,7 @@ CBmpButton* CWarningDlg::Button(int id) const {
 void CWarningDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   SetHighQuality(painter);
-  const QPixmap background = SkinImage(QStringLiteral("warning_bg"));
-  if (background.isNull())
-    painter.fillRect(rect(), kDeepBlue);
-  else
-    painter.drawPixmap(0, 0, background);
+  DrawBackground(painter, SkinImage(QStringLiteral("warning_bg")), rect(), kDeepBlue);
   const auto& provider = LanguageOffsetProvider();
   const int32_t offset = provider ? provider() : 0;
   StringFormat format;

@@ -1,8 +1,5 @@
 #include "app/widgets/Warn.h"
 
-#include <QLabel>
-#include <QPainter>
-
 #include "app/StringTable.h"
 #include "uikit/WarningDlg.h"
 
@@ -17,22 +14,6 @@ WarningHook& Hook() {
 QString Text(int id) {
   const char16_t* text = FindString(id);
   return text ? QString::fromUtf16(text) : QString();
-}
-
-void SetLabelColours(QLabel* label, const QColor& background, const QColor& text) {
-  label->setAutoFillBackground(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::Window, background);
-  palette.setColor(QPalette::WindowText, text);
-  label->setPalette(palette);
-}
-
-void DrawBackground(QPainter& painter, const QPixmap& picture, const QRect& rect, const QColor& fallback) {
-  if (picture.isNull()) {
-    painter.fillRect(rect, fallback);
-  } else {
-    painter.drawPixmap(0, 0, picture);
-  }
 }
 
 int ShowWarning(QWidget* owner, int mode, const QString& message) {

@@ -1,14 +1,9 @@
 #pragma once
 // The shell's small shared helpers: string-table texts as QStrings and the warning dialog.
 
-#include <QColor>
 #include <QString>
 #include <functional>
 
-class QLabel;
-class QPainter;
-class QPixmap;
-class QRect;
 class QWidget;
 
 namespace tellumar {
@@ -18,12 +13,6 @@ enum Page : int { kPageReport = 2, kPageDiagram = 3, kPageDownload = 4, kPageSet
 
 // Text `id` of the string table (empty when the table has none).
 QString Text(int id);
-
-// A label drawn in `text` on a filled `background`, as the skinned pages show their captions.
-void SetLabelColours(QLabel* label, const QColor& background, const QColor& text);
-
-// A page's skin picture at (0, 0), or `fallback` over `rect` when the picture is missing.
-void DrawBackground(QPainter& painter, const QPixmap& picture, const QRect& rect, const QColor& fallback);
 
 // Results of the warning dialog: only kWarnConfirm counts as a yes.
 inline constexpr int kWarnOk = 4097;

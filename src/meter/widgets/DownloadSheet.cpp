@@ -66,11 +66,7 @@ QLabel* StaticText(QWidget* parent, const QRect& rect, bool wrap) {
   label->setWordWrap(wrap);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, kLabelGrey);
-  palette.setColor(QPalette::Window, kLightPage);
-  label->setPalette(palette);
-  label->setAutoFillBackground(true);
+  SetLabelColours(label, kLightPage, kLabelGrey);
   return label;
 }
 
@@ -347,10 +343,7 @@ void CDownloadSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (m_bmpBackground.isNull())
-    painter.fillRect(rect(), kLightPage);
-  else
-    painter.drawPixmap(0, 0, m_bmpBackground);
+  DrawBackground(painter, m_bmpBackground, rect(), kLightPage);
   switch (m_nMeterModel) {
     case kModelGlucoseDovr:
       painter.drawPixmap(kGlucosePos, m_bmpGlucose);
