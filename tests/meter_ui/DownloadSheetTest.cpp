@@ -521,7 +521,6 @@ TEST(DownloadRoad, ResultsDownloadedInTheProgramAreFoundByTheCommandLine) {
 
   qputenv("TELLUMAR_METER_PORT", QByteArray::fromStdString(meter.SlavePath()));
   auto window = std::make_unique<CMainWnd>(store, std::move(list));
-  qunsetenv("TELLUMAR_METER_PORT");
   window->show();
   bool loggedIn = false;
   QTimer login;
@@ -537,7 +536,10 @@ TEST(DownloadRoad, ResultsDownloadedInTheProgramAreFoundByTheCommandLine) {
   login.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return loggedIn && !QApplication::activeModalWidget(); }, 5000));
 
+  // The download page reads the variable when it is first opened, as in the demo, where it is
+  // set for the whole run.
   window->ShowPage(kPageDownload, 0);
+  qunsetenv("TELLUMAR_METER_PORT");
   auto* sheet = static_cast<CDownloadSheet*>(window->FunctionPage()->Sheet(kPageDownload));
   ASSERT_TRUE(sheet->isVisible());
   QTest::mouseClick(sheet->StartButton(), Qt::LeftButton);

@@ -43,7 +43,7 @@ constexpr int kCreateNewMark = -1;
 }  // namespace
 
 CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& store)
-    : QWidget(parent), m_accounts(accounts), m_bmpBackground(SkinImage("function_bg")) {
+    : QWidget(parent), m_accounts(accounts), m_store(store) {
   // The page's own texts keep the language of the start for the whole run.
   m_nPageLanguage = m_accounts.GetLanguageOffset();
   m_strCreateNew = Text(312 + m_nPageLanguage);
@@ -74,15 +74,6 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
   m_pReturnLabel->setFont(VerdanaFont(16, true));
   SetLabelColours(m_pReturnLabel, kLabelBackground, Qt::white);
 
-  for (int i = 0; i < 4; ++i) {
-    CSheet* sheet = CreateSheet(kPageReport + i, this, accounts, store);
-    sheet->setObjectName(QString::number(kTabs[i].sheetId));
-    sheet->setGeometry(kSheetRect);
-    // Synchronous: the settings sheet drops an old name before it changes the account.
-    connect(sheet, &CSheet::refreshUserList, this, &CFunctionPage::RefreshUserList, Qt::DirectConnection);
-    m_pSheets[i] = sheet;
-  }
-
   m_pUserList = new QComboBox(this);
   m_pUserList->setObjectName(QString::number(IDC_USER_LIST));
   m_pUserList->setGeometry(QRect(QPoint(510, 96), QPoint(634, 117)));
@@ -100,7 +91,22 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
   SetTexts();
 }
 
-CSheet* CFunctionPage::Sheet(int page) const { return IsSheetPage(page) ? m_pSheets[PageIndex(page)] : nullptr; }
+// The sheets are built when first opened: the window comes up without the settings sheet's many
+// lists, the download sheet's table or their pictures.
+CSheet* CFunctionPage::Sheet(int page) {
+  if (!IsSheetPage(page)) return nullptr;
+  const int i = PageIndex(page);
+  if (!m_pSheets[i]) {
+    CSheet* sheet = CreateSheet(page, this, m_accounts, m_store);
+    sheet->setObjectName(QString::number(kTabs[i].sheetId));
+    sheet->setGeometry(kSheetRect);
+    sheet->stackUnder(m_pUserList);
+    // Synchronous: the settings sheet drops an old name before it changes the account.
+    connect(sheet, &CSheet::refreshUserList, this, &CFunctionPage::RefreshUserList, Qt::DirectConnection);
+    m_pSheets[i] = sheet;
+  }
+  return m_pSheets[i];
+}
 CBmpButton* CFunctionPage::Tab(int page) const { return IsSheetPage(page) ? m_pTabs[PageIndex(page)] : nullptr; }
 CBmpButton* CFunctionPage::Button(int id) const { return findChild<CBmpButton*>(QString::number(id)); }
 
@@ -239,7 +245,7 @@ void CFunctionPage::RefreshUserList(int addId, int removeId) {
 
 void CFunctionPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  DrawBackground(painter, m_bmpBackground, rect(), kLabelBackground);
+  DrawBackground(painter, SkinImage("function_bg"), rect(), kLabelBackground);
 }
 
 }  // namespace tellumar

@@ -2,7 +2,6 @@
 // The function page: hosts the report, diagram, download and settings sheets behind a row of
 // tab buttons, with a user list for switching the logged-in account.
 
-#include <QPixmap>
 #include <QWidget>
 
 class QComboBox;
@@ -47,7 +46,8 @@ class CFunctionPage : public QWidget {
   bool CanLeave();
 
   int CurrentPage() const { return m_nCurrentPage; }
-  CSheet* Sheet(int page) const;
+  // The sheet of `page`, built the first time it is asked for; nullptr for other pages.
+  CSheet* Sheet(int page);
   CBmpButton* Tab(int page) const;
   CBmpButton* Button(int id) const;
   QComboBox* UserList() const { return m_pUserList; }
@@ -72,7 +72,7 @@ class CFunctionPage : public QWidget {
   int CreateNewIndex() const;
 
   CAccountList& m_accounts;
-  QPixmap m_bmpBackground;
+  CStore& m_store;
   int m_nCurrentPage = -1;
   int m_nPageLanguage = 0;  // the language of the page's own texts, fixed at creation
   QString m_strCreateNew;
