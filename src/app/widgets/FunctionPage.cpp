@@ -100,7 +100,6 @@ CSheet* CFunctionPage::Sheet(int page) {
     CSheet* sheet = CreateSheet(page, this, m_accounts, m_store);
     sheet->setObjectName(QString::number(kTabs[i].sheetId));
     sheet->setGeometry(kSheetRect);
-    sheet->stackUnder(m_pUserList);
     // Synchronous: the settings sheet drops an old name before it changes the account.
     connect(sheet, &CSheet::refreshUserList, this, &CFunctionPage::RefreshUserList, Qt::DirectConnection);
     m_pSheets[i] = sheet;
