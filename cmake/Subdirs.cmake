@@ -1,7 +1,7 @@
 # Adds every sub-folder of DIR that has a CMakeLists.txt, in a fixed order for the
 # subsystems (core before widgets), so folders can be added without touching this file.
 function(tellumar_add_subdirs dir)
-  set(order app store settings meter uikit report diagram)
+  set(order text app store settings meter uikit report diagram)
   set(done "")
   foreach(sub IN LISTS order)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${sub}/CMakeLists.txt)

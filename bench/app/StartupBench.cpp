@@ -9,7 +9,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "app/widgets/MainWnd.h"
 #include "settings/AccountEditing.h"
 #include "store/AccountList.h"

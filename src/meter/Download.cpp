@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "meter/ProtocolUtil.h"
 #include "settings/SettingsRules.h"
 #include "store/AccountList.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "store/Archive.h"
 
 namespace tellumar {

@@ -7,6 +7,9 @@
 
 namespace tellumar {
 
+// Page numbers between the main window and the function page.
+enum Page : int { kPageReport = 2, kPageDiagram = 3, kPageDownload = 4, kPageSettings = 5 };
+
 class CAccountList;
 class CStore;
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Draw.h"
 #include "uikit/Skin.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 #include "settings/AccountEditing.h"
 #include "store/AccountList.h"
 #include "store/Store.h"

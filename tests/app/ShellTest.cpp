@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "store/Store.h"
 
 extern char** environ;

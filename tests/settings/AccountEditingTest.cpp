@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "settings/SettingsRules.h"
 #include "store/Store.h"
 

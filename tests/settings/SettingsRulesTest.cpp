@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "store/TestData.h"
 
 namespace tellumar {

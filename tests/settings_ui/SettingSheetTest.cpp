@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "settings/widgets/SettingSheet.h"
 #include "store/TestDataList.h"
 #include "tests/app/ShellFixture.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 
 using namespace tellumar;
 

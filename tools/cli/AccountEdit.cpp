@@ -9,7 +9,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "settings/AccountEditing.h"
 #include "settings/SettingsRules.h"
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "CliSupport.h"
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "Commands.h"
 #include "settings/SettingsRules.h"
 

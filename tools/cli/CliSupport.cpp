@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "settings/AccountEditing.h"
 
 namespace tellumar::cli {

@@ -8,7 +8,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "meter/Download.h"
 #include "meter/MeterLink.h"
 

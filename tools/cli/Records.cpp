@@ -5,7 +5,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "settings/SettingsRules.h"
 
 namespace tellumar::cli {

@@ -13,7 +13,8 @@
 
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainWnd.h"
-#include "app/widgets/Warn.h"
+#include "uikit/Sheet.h"
+#include "uikit/Warn.h"
 #include "meter/sim/MeterSim.h"
 #include "meter/widgets/DownloadSheet.h"
 #include "store/AccountList.h"

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 #include "store/AccountList.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Skin.h"

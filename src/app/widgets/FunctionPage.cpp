@@ -6,7 +6,7 @@
 
 #include "app/widgets/SheetFactory.h"
 #include "app/widgets/PageDrag.h"
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 #include "store/AccountList.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Sheet.h"

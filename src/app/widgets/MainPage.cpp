@@ -4,7 +4,8 @@
 #include <QPainter>
 
 #include "app/widgets/PageDrag.h"
-#include "app/widgets/Warn.h"
+#include "uikit/Sheet.h"
+#include "uikit/Warn.h"
 #include "store/AccountList.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Skin.h"

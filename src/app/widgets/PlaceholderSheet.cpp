@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 #include "store/AccountList.h"
 #include "uikit/Skin.h"
 

@@ -1,7 +1,8 @@
 #include "app/widgets/SheetFactory.h"
 
 #include "app/widgets/PlaceholderSheet.h"
-#include "app/widgets/Warn.h"
+#include "uikit/Sheet.h"
+#include "uikit/Warn.h"
 #include "meter/widgets/DownloadSheet.h"
 #include "settings/widgets/SettingSheet.h"
 

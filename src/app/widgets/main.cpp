@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "app/widgets/MainWnd.h"
 #include "store/AccountList.h"
 #include "store/Store.h"

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 #include "store/AccountList.h"
 #include "store/Store.h"
 #include "uikit/BmpButton.h"

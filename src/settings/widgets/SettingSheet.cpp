@@ -10,7 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 #include "settings/AccountEditing.h"
 #include "settings/SettingsRules.h"
 #include "store/AccountList.h"

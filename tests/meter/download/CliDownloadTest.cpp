@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "DownloadFixture.h"
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 
 namespace tellumar::test {
 namespace {

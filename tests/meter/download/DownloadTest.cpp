@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "DownloadFixture.h"
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 
 namespace tellumar::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +13,7 @@ struct Entry {
 };
 
 constexpr Entry kStrings[] = {
-#include "app/StringTableData.inc"
+#include "text/StringTableData.inc"
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

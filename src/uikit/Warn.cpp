@@ -1,6 +1,6 @@
-#include "app/widgets/Warn.h"
+#include "uikit/Warn.h"
 
-#include "app/StringTable.h"
+#include "text/StringTable.h"
 #include "uikit/WarningDlg.h"
 
 namespace tellumar {

@@ -1,5 +1,6 @@
 #pragma once
-// The shell's small shared helpers: string-table texts as QStrings and the warning dialog.
+// Texts of the string table as QStrings, and the one warning dialog run modally: every sheet and
+// the shell use these.
 
 #include <QString>
 #include <functional>
@@ -7,9 +8,6 @@
 class QWidget;
 
 namespace tellumar {
-
-// Page numbers between the main window and the function page.
-enum Page : int { kPageReport = 2, kPageDiagram = 3, kPageDownload = 4, kPageSettings = 5 };
 
 // Text `id` of the string table (empty when the table has none).
 QString Text(int id);
