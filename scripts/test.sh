@@ -5,7 +5,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=${TELLUMAR_TEST_BUILD:-build/test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELLUMAR_SANITIZE=ON -DTELLUMAR_BENCH=ON
+# ccache, where the machine has it, makes a rebuild after a small change quick; it is not needed.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELLUMAR_SANITIZE=ON -DTELLUMAR_BENCH=ON "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
