@@ -9,6 +9,7 @@ packages=(
   libsystemd-dev libbluetooth-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-cjk
+  qt6-image-formats-plugins imagemagick poppler-utils
   xvfb xauth
   dbus-daemon
 )
