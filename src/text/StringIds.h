@@ -168,6 +168,9 @@ inline constexpr int32_t kStrPerDateTitleHemoglobin = 329;   // Hemoglobin Test 
 // 420-449: report page, export and summary
 //
 // 450-469: diagram page and image export
+inline constexpr int32_t kStrNoData = 450;                   // No data
+inline constexpr int32_t kStrImageNotSaved = 451;            // The image file could not be saved.
+inline constexpr int32_t kStrDiagramNotPrinted = 452;        // The diagram could not be printed.
 //
 // 470-499: shell, settings page and warnings
 //

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "DiagramShots.h"
 #include "DownloadShots.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
@@ -148,6 +149,7 @@ int main(int argc, char* argv[]) {
       Settle();
       Save(window.grab(), "13_home_zh_tw");
       SaveDownloadShots(window, Save);
+      SaveDiagramShots(window, store, Save);
       window.close();
     });
   });
