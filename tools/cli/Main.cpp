@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"delete-account", RunDeleteAccount, "NAME"},
     {"records", RunRecords, "NAME [--year Y]"},
     {"download", RunDownload, "NAME [--port DEVICE]"},
+    {"chart", RunChart, "NAME [--category glucose|uric|cholesterol|hdl|tg|hemoglobin] [--kind perdate|pie|weekday|all] [--range 0..5 | --from YYYY-MM-DD --to YYYY-MM-DD] [--out FILE]"},
 };
 
 void PrintUsage(std::ostream& stream) {
