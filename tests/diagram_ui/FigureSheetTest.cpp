@@ -233,6 +233,22 @@ TEST_F(FigureSheetTest, HoverReadsOutThePointUnderTheMouse) {
   EXPECT_EQ(Canvas()->HoverText(), QStringLiteral("4.444 @ 2011/03/06"));
 }
 
+TEST_F(FigureSheetTest, RangeWithoutResultsSaysSoAndOffersNothingToPage) {
+  ClickMode(true);
+  m_sheet->DatePicker(false)->setDate(QDate(2001, 1, 1));
+  m_sheet->DatePicker(true)->setDate(QDate(2001, 1, 31));
+  Settle();
+  EXPECT_TRUE(m_sheet->Records().empty());
+  EXPECT_FALSE(Canvas()->ScrollBar()->isVisible());
+  EXPECT_FALSE(Canvas()->HoverLabel()->isVisible());
+  // "No data" stands in the middle of the canvas, in the page's grey.
+  const QImage shot = Canvas()->grab().toImage();
+  int grey = 0;
+  for (int x = 320; x < 420; ++x)
+    for (int y = 235; y < 255; ++y) grey += qGray(shot.pixel(x, y)) < 160 ? 1 : 0;
+  EXPECT_GT(grey, 20);
+}
+
 TEST_F(FigureSheetTest, NoLoggedInAccountShowsNoOnesCharts) {
   m_accounts->m_nCurrentAccountId = -1;
   m_sheet->Refresh();

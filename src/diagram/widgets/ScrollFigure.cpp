@@ -16,7 +16,6 @@ namespace tellumar {
 namespace {
 
 const QColor kCanvasBackground{240, 250, 254};
-const QColor kHoverLabelBackground{244, 250, 254};
 const QColor kHoverLabelText{100, 100, 100};
 
 // One notch of a wheel; a faster turn (two notches at once) pages nothing, as a slip would.
@@ -44,7 +43,8 @@ CScrollFigure::CScrollFigure(QWidget* parent) : QWidget(parent) {
   m_pHoverLabel->setFont(VerdanaFont(16, true));
   m_pHoverLabel->setTextFormat(Qt::PlainText);
   m_pHoverLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-  SetLabelColours(m_pHoverLabel, kHoverLabelBackground, kHoverLabelText);
+  // It stands over the top of the plot: the plot's own colour, so an empty read-out is no box.
+  SetLabelColours(m_pHoverLabel, Argb(kChartPlotBackground), kHoverLabelText);
   m_pHoverLabel->hide();
 
   m_pScrollBar = new QScrollBar(Qt::Vertical, this);
@@ -61,8 +61,10 @@ void CScrollFigure::resizeEvent(QResizeEvent*) {
 
 bool CScrollFigure::HasChart() const { return m_data.selection && m_data.records && m_data.account; }
 
+bool CScrollFigure::HasResults() const { return HasChart() && !m_data.records->empty(); }
+
 bool CScrollFigure::ShowsPerDate() const {
-  if (!HasChart()) return false;
+  if (!HasResults()) return false;
   const int32_t kind = m_data.selection->m_nChartKind;
   return kind == kChartPerDate || (kind == kChartAll && m_nPage == 0);
 }
@@ -80,7 +82,8 @@ void CScrollFigure::SetChartData(const ChartSelection* selection, const ChartRec
     m_pScrollBar->setRange(0, m_nPageCount - 1);
     m_pScrollBar->setValue(m_nPage);
   }
-  m_pScrollBar->setVisible(m_nPageCount > 1);
+  // Nothing to page through when the range holds no results.
+  m_pScrollBar->setVisible(m_nPageCount > 1 && HasResults());
   UpdateHoverLabelVisibility();
   repaint();
 }
@@ -166,7 +169,7 @@ void CScrollFigure::SetHover(int index) {
 }
 
 void CScrollFigure::mouseMoveEvent(QMouseEvent* event) {
-  if (!ShowsPerDate() || m_data.records->empty()) return;
+  if (!ShowsPerDate()) return;
   SetHover(PointAt(event->position().toPoint()));
 }
 

@@ -48,6 +48,7 @@ class CScrollFigure : public QWidget {
 
  private:
   bool HasChart() const;
+  bool HasResults() const;
   bool ShowsPerDate() const;
   void SetPage(int page);
   void UpdateHoverLabelVisibility();
