@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainWnd.h"
@@ -140,6 +141,16 @@ void SaveDiagramShots(CMainWnd& window, CStore& store, const std::function<void(
     const std::vector<QImage> images = RenderExportPages(data, QDateTime::currentDateTime());
     for (size_t i = 0; i < images.size(); ++i)
       save(QPixmap::fromImage(images[i]), QStringLiteral("%1_diagram_export_page%2").arg(shot++).arg(i + 1));
+    // The printed pages as they are laid out before scaling to the paper.
+    for (int p = 1; p <= ChartPageCountOnPaper(sheet->Applied()); ++p) {
+      QImage paper(kPrintPageSize, QImage::Format_ARGB32);
+      paper.fill(Qt::white);
+      QPainter painter(&paper);
+      painter.setRenderHint(QPainter::Antialiasing);
+      PaintPrintPage(painter, data, p, QDateTime::currentDateTime());
+      painter.end();
+      save(QPixmap::fromImage(paper), QStringLiteral("%1_diagram_print_page%2").arg(shot++).arg(p));
+    }
     break;
   }
 }

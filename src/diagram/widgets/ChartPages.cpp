@@ -23,8 +23,6 @@ QImage BlankPage() {
   return page;
 }
 
-PerDateStyle PageStyle() { return PerDateStyle{}; }
-
 int32_t Kind(const ChartData& data) {
   return EffectiveChartKind(data.selection->m_nChartKind, data.selection->m_nChartCategory);
 }
@@ -44,7 +42,7 @@ std::vector<QImage> RenderExportPages(const ChartData& data, const QDateTime& no
   int top = DrawPageHeader(*painter, data, now);
   if (kind == kChartPerDate || kind == kChartAll) {
     DrawTitle(*painter, top, kExportTitleWidth, kExportTitleHeight, PerDateTitle(data));
-    DrawPerDateChart(*painter, data, 20, 420, kExportChartWidth, PageStyle());
+    DrawPerDateChart(*painter, data, 20, 420, kExportChartWidth, PerDateStyle{});
     if (kind == kChartAll) {
       DrawPageNumber(*painter, kExportPageNumberY, kExportTitleWidth, 1);
       painter.reset();
@@ -73,7 +71,7 @@ void PaintPrintPage(QPainter& painter, const ChartData& data, int page, const QD
     const int top = DrawPageHeader(painter, data, now);
     if (kind == kChartPerDate || kind == kChartAll) {
       DrawTitle(painter, top, kPrintTitleWidth, kPrintTitleHeight, PerDateTitle(data));
-      DrawPerDateChart(painter, data, 50, 380, 620, PageStyle());
+      DrawPerDateChart(painter, data, 50, 380, 620, PerDateStyle{});
     } else if (kind == kChartSlotPie) {
       DrawTitle(painter, top, kPrintTitleWidth, kPrintTitleHeight, SlotPieTitle(data));
       DrawSlotPies(painter, data, 50, 420, 650);

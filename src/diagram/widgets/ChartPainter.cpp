@@ -142,9 +142,7 @@ PerDatePlot PaintPerDate(QPainter& painter, const ChartData& data, const PerDate
   const double maximum = PerDateMaximum(days, data.Category(), data.Unit(), *data.account);
   const QFont font = ChartFont(f.width, false);
   // Without a maximum there is no scale: the axes are drawn empty.
-  if (maximum > 0.0) {
-    if (data.Category() == kGlucose) DrawTargetBand(painter, f, *data.account, maximum);
-  }
+  if (maximum > 0.0 && data.Category() == kGlucose) DrawTargetBand(painter, f, *data.account, maximum);
   DrawLine(painter, Ink(2), QPointF(f.left(), f.top()), QPointF(f.left(), f.bottom()));
   DrawLine(painter, Ink(2), QPointF(f.left(), f.bottom()), QPointF(f.right(), f.bottom()));
   DrawVerticalTitle(painter, AxisTitle(kStrTestingResult, data), font, QRectF(f.x, f.top(), 25, f.height));
@@ -414,7 +412,8 @@ void DrawWeekdayBars(QPainter& painter, const ChartData& data, int x, int y, int
       DrawString(painter, Printf("%.0f", k * step), font, QRectF(x + 2, yk - height * 10 / 400, 50, 20),
                  Aligned(TextAlign::Far), Argb(kChartInk));
   }
-  DrawVerticalTitle(painter, AxisTitle(kStrAverageTestingResult, data), font, QRectF(x + 10, y + 20, 30, height));
+  // Left of the tick labels: centred at x + 25 its glyphs would run into a three-digit label.
+  DrawVerticalTitle(painter, AxisTitle(kStrAverageTestingResult, data), font, QRectF(x, y + 20, 22, height));
   DrawString(painter, Text(kStrDayOfTheWeek + data.Language()), font, QRectF(x, y + height + 45, width, 20),
              Aligned(TextAlign::Center), Argb(kChartInk));
 
