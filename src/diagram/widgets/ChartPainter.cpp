@@ -64,6 +64,7 @@ void DrawTargetBand(QPainter& painter, const PerDateFrame& f, const AccountInfo&
   const double scale = f.height / maximum;
   const double hyper = account.m_dHyperglycemia;
   const double hypo = account.m_dHypoglycemia;
+  if (!std::isfinite(hyper) || !std::isfinite(hypo)) return;  // a damaged account file's targets
   // Above the axis's top the band is cut off there.
   const double top = hyper < maximum ? f.bottom() - hyper * scale : f.bottom() - maximum * scale;
   const double height = (std::min(hyper, maximum) - hypo) * scale;
