@@ -232,6 +232,43 @@ TEST(XlsWorkbook, ManyRowsSpillTheStringTableIntoContinueRecords) {
   }
 }
 
+uint16_t U16At(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+// Excel finds shared strings through the EXTSST index, which no reader at hand checks: every
+// bucket must point at the header of its first string, and back to the start of its record.
+TEST(XlsWorkbook, StringIndexPointsAtEachBucketsFirstString) {
+  SheetTable t = ReportTable();
+  t.m_header = {u"Remark"};
+  std::vector<std::u16string> unique = {u"Remark"};
+  for (int i = 0; i < 5000; ++i) {
+    unique.push_back(std::u16string(static_cast<size_t>(1 + i % 23), u'貓') + FromUtf8(std::to_string(i)));
+    t.m_rows.push_back({SheetCell::Text(unique.back())});
+  }
+  const auto stream = BuildXlsWorkbookStream(t);
+  size_t ext = 0;
+  std::vector<size_t> stringRecords;  // where the SST and its CONTINUE records start
+  for (size_t at = 0; at + 4 <= stream.size(); at += 4 + U16At(stream, at + 2)) {
+    if (U16At(stream, at) == 0x00FC || U16At(stream, at) == 0x003C) stringRecords.push_back(at);
+    if (U16At(stream, at) == 0x00FF) ext = at;
+  }
+  ASSERT_NE(ext, 0u);
+  ASSERT_GT(stringRecords.size(), 2u);
+  const size_t perBucket = U16At(stream, ext + 4);
+  const size_t buckets = (U16At(stream, ext + 2) - 2) / 8;
+  EXPECT_GE(perBucket, 8u);
+  EXPECT_LE(buckets, 128u);
+  EXPECT_EQ(buckets, (unique.size() + perBucket - 1) / perBucket);
+  for (size_t b = 0; b < buckets; ++b) {
+    const size_t entry = ext + 6 + 8 * b;
+    const size_t pos = U16At(stream, entry) | static_cast<size_t>(U16At(stream, entry + 2)) << 16;
+    const size_t inRecord = U16At(stream, entry + 4);
+    EXPECT_EQ(std::count(stringRecords.begin(), stringRecords.end(), pos - inRecord), 1) << b;
+    ASSERT_LT(pos + 3, stream.size());
+    EXPECT_EQ(U16At(stream, pos), unique[b * perBucket].size()) << b;
+    EXPECT_EQ(U16At(stream, pos + 3), unique[b * perBucket][0]) << b;
+  }
+}
+
 TEST(XlsWorkbook, LongTextsCrossRecordsWholeUpToTheCellLimit) {
   const std::u16string pair = u"\U0001F600";
   // An odd start puts every high surrogate where the first record fills up.
