@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "text/StringTable.h"
+#include "app/widgets/CommandLine.h"
 #include "app/widgets/MainWnd.h"
 #include "store/AccountList.h"
 #include "store/Store.h"
@@ -41,6 +43,9 @@ void EndRunOnTerminate(QObject* parent) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before QApplication: --help and --version must answer without a display.
+  if (const int status = tellumar::HandleCommandLine(argc, argv, std::cout, std::cerr); status != tellumar::kStartProgram)
+    return status;
   QApplication app(argc, argv);
   QApplication::setApplicationName("tellumar");
   tellumar::InstallFonts();
