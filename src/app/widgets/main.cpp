@@ -11,6 +11,7 @@
 #include "text/StringTable.h"
 #include "app/widgets/CommandLine.h"
 #include "app/widgets/MainWnd.h"
+#include "app/widgets/ProgramIdentity.h"
 #include "store/AccountList.h"
 #include "store/Store.h"
 #include "uikit/Skin.h"
@@ -47,7 +48,7 @@ int main(int argc, char* argv[]) {
   if (const int status = tellumar::HandleCommandLine(argc, argv, std::cout, std::cerr); status != tellumar::kStartProgram)
     return status;
   QApplication app(argc, argv);
-  QApplication::setApplicationName("tellumar");
+  tellumar::SetProgramIdentity();
   tellumar::InstallFonts();
   EndRunOnTerminate(&app);
 
