@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
   dbus-daemon
+  lintian desktop-file-utils appstream librsvg2-bin imagemagick man-db
 )
 
 missing=()
