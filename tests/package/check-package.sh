@@ -66,8 +66,12 @@ expect_eq "tellumar's exit status after SIGTERM" 0 "$status"
 
 # -- desktop entry, metainfo, icons, manual pages
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
-  fail "appstreamcli validate: $(cat "$work/appstream.log")"
+icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/$id.desktop")
+compgen -G "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" >/dev/null ||
+  fail "the desktop entry's icon '$icon' is not in the package"
+# The installed tree, so the metainfo's launchable must name a desktop entry the package ships.
+appstreamcli validate-tree --no-net "$root" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
 for size in 48 128 256; do
   expect_eq "the ${size}px icon" "PNG ${size}x${size}" \
     "$(identify -format '%m %wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")"
@@ -90,6 +94,9 @@ expect_eq "completion of 'add-account X --language '" "0 1 2" \
   "$(complete_line tellumar-cli add-account X --language '' | xargs)"
 expect_eq "completion of an account name" 'Ann\ Whitfield' \
   "$(complete_line tellumar-cli --documents "$work/documents" records A)"
+expect_eq "completion of a port" /dev/null "$(complete_line tellumar-cli download X --port /dev/nul)"
+mkdir "$work/my documents"
+expect_eq "completion of a folder with a space" "$work/my documents" "$(complete_line tellumar-cli --documents "$work/my")"
 
 # -- Debian's own checks
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
