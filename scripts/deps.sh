@@ -11,8 +11,8 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
   dbus-daemon
-  libgif-dev
-  python3-xlrd imagemagick
+  libgif-dev python3-xlrd imagemagick
+  lintian desktop-file-utils appstream librsvg2-bin man-db
 )
 
 missing=()
