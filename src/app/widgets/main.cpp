@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "text/StringTable.h"
+#include "app/widgets/CommandLine.h"
 #include "app/widgets/MainWnd.h"
+#include "app/widgets/ProgramIdentity.h"
 #include "store/AccountList.h"
 #include "store/Store.h"
 #include "uikit/Skin.h"
@@ -41,8 +44,11 @@ void EndRunOnTerminate(QObject* parent) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before QApplication: --help and --version must answer without a display.
+  if (const int status = tellumar::HandleCommandLine(argc, argv, std::cout, std::cerr); status != tellumar::kStartProgram)
+    return status;
   QApplication app(argc, argv);
-  QApplication::setApplicationName("tellumar");
+  tellumar::SetProgramIdentity();
   tellumar::InstallFonts();
   EndRunOnTerminate(&app);
 

@@ -1,12 +1,12 @@
 #include "diagram/widgets/ImageExport.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "report/SheetFile.h"
 
 #ifdef TELLUMAR_HAVE_GIF
 #include "diagram/gif/GifEncoder.h"
@@ -43,28 +43,33 @@ qsizetype ExtensionDot(const QString& path) {
   return dot > slash + 1 ? dot : -1;
 }
 
-bool WritePixels(const QImage& image, QTemporaryFile& file, const ImageFileType& type, QString& error) {
+// The image as the bytes of a `type` file.
+bool EncodeImage(const QImage& image, const ImageFileType& type, QByteArray& bytes, QString& error) {
   if (IsGif(type)) {
 #ifdef TELLUMAR_HAVE_GIF
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    file.close();
-    std::string cause;
     std::vector<uint32_t> rows(static_cast<size_t>(pixels.width()) * pixels.height());
     for (int y = 0; y < pixels.height(); ++y)
       std::memcpy(rows.data() + static_cast<size_t>(y) * pixels.width(), pixels.constScanLine(y),
                   static_cast<size_t>(pixels.width()) * 4);
-    if (WriteGif(QFile::encodeName(file.fileName()).toStdString(), rows.data(), pixels.width(), pixels.height(),
-                 cause))
-      return true;
-    error = QString::fromStdString(cause);
+    std::vector<uint8_t> gif;
+    std::string cause;
+    if (!EncodeGif(rows.data(), pixels.width(), pixels.height(), gif, cause)) {
+      error = QString::fromStdString(cause);
+      return false;
+    }
+    bytes = QByteArray(reinterpret_cast<const char*>(gif.data()), static_cast<qsizetype>(gif.size()));
+    return true;
 #else
     error = QStringLiteral("GIF files cannot be written by this build");
-#endif
     return false;
+#endif
   }
-  QImageWriter writer(&file, type.format);
-  if (writer.write(image) && file.flush()) return true;
-  error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, type.format);
+  if (writer.write(image)) return true;
+  error = writer.errorString();
   return false;
 }
 
@@ -119,26 +124,15 @@ QStringList PageFileNames(const QString& path, int pageCount) {
 }
 
 bool SaveImageFile(const QImage& image, const QString& path, const ImageFileType& type, QString& error) {
-  const QFileInfo target(path);
-  if (target.fileName().isEmpty()) {
-    error = QStringLiteral("no file name");
-    return false;
-  }
-  QTemporaryFile file(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-  if (!file.open()) {
-    error = file.errorString();
-    return false;
-  }
-  if (!WritePixels(image, file, type, error)) return false;  // the temporary file goes with `file`
-  file.close();
-  // rename(2) replaces an existing file in one step, so the old image stays until the new one is
-  // complete.
-  if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-    error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
-  file.setAutoRemove(false);
-  return true;
+  QByteArray bytes;
+  if (!EncodeImage(image, type, bytes, error)) return false;
+  // The one rule for every file the program writes: a temporary file beside it, renamed over it.
+  std::string cause;
+  if (WriteFileReplacing(QFile::encodeName(path).toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                         cause))
+    return true;
+  error = QString::fromStdString(cause);
+  return false;
 }
 
 }  // namespace tellumar

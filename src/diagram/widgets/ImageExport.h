@@ -39,7 +39,7 @@ QString ReplaceExtension(const QString& name, const QString& extension);
 QStringList PageFileNames(const QString& path, int pageCount);
 
 // Writes the image as `type` to a temporary file beside `path` and renames it into place. On
-// failure nothing is left under `path` that was not there before, and `error` says why.
+// failure `path` keeps what it held, no temporary file is left, and `error` says why.
 bool SaveImageFile(const QImage& image, const QString& path, const ImageFileType& type, QString& error);
 
 }  // namespace tellumar
