@@ -256,7 +256,7 @@ LabelBox PercentBox(int cls, double middle, QPointF centre, int radius, const Sl
   return box(cx + radius * c, cy + radius * s - 13, TextAlign::Near);
 }
 
-void DrawPie(QPainter& painter, const PieGrid& grid, QPoint cell, const SlotTally& tally, int slot, int width) {
+void DrawSlotPie(QPainter& painter, const PieGrid& grid, QPoint cell, const SlotTally& tally, int slot, int width) {
   const QPointF centre = grid.PieCentre(cell);
   const int r = grid.radius;
   const int ry = r - r * 20 / 180;
@@ -270,7 +270,7 @@ void DrawPie(QPainter& painter, const PieGrid& grid, QPoint cell, const SlotTall
     const double sweep = tally.degrees[slot][cls];
     if (sweep > 0) {
       FillPie(painter, Argb(kChartClassFace[cls]), face, start, sweep);
-      if (sweep < 360) tellumar::DrawPie(painter, QPen(Argb(kChartPieRim), 1), face, start, sweep);
+      if (sweep < 360) DrawPie(painter, QPen(Argb(kChartPieRim), 1), face, start, sweep);
     }
     const LabelBox label = PercentBox(cls, start + sweep / 2, centre, r, tally, slot);
     DrawString(painter, QStringLiteral("%1%").arg(percents[cls]), font, label.rect, Aligned(label.align),
@@ -299,7 +299,7 @@ void DrawSlotCell(QPainter& painter, const ChartData& data, const PieGrid& grid,
                Aligned(TextAlign::Center, TextAlign::Center), Argb(kChartInk));
     return;
   }
-  DrawPie(painter, grid, cell, tally, slot, width);
+  DrawSlotPie(painter, grid, cell, tally, slot, width);
 }
 
 // ---- weekday bars -----------------------------------------------------------------------------
