@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "store/AccountList.h"
 #include "store/TestData.h"
 #include "store/TestDataList.h"
@@ -47,6 +50,24 @@ TEST(TestDataList, DuplicateIgnoresRecordNumberAndRemark) {
   EXPECT_EQ(list.InsertSorted(Record(12.0, 0, kValueLow, 3)), 2);
   EXPECT_EQ(list.InsertSorted(Record(12.0, 0, kValueLow, 4)), -1);
   EXPECT_EQ(list.InsertSorted(Record(12.0, 0, kValueHigh, 5)), 3);
+}
+
+TEST(TestDataList, ComputedRiskFactorsMatchThemselvesWhateverTheirValue) {
+  // A panel with HDL and LDL 0 gives 0 / 0 and TC / 0: a second download of it stores nothing.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  CTestDataList list;
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, nan, 1)), 0);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor1, inf, 1)), 1);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, nan, 1)), -1);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, -nan, 1)), -1);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor1, inf, 1)), -1);
+  // NaN is still unlike every number, and infinity is stored as computed.
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, 0.0f, 1)), 2);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor1, -inf, 1)), 3);
+  ASSERT_EQ(list.GetCount(), 4u);
+  EXPECT_TRUE(std::isnan(list.GetAt(0).Value().m_fValue));
+  EXPECT_EQ(list.GetAt(1).Value().m_fValue, inf);
 }
 
 TEST(TestDataList, InvalidAndNullTimes) {
