@@ -114,6 +114,21 @@ TEST(AccountList, AddAccountAllocatesIdsOnlyForMinusOne) {
   EXPECT_EQ(list.GetAt(3).Info().m_nAccountId, 42);
 }
 
+TEST(AccountList, TheLastIdIsHandedOutOnceAndThenNoneIsLeft) {
+  CAccountList list;
+  list.AddAccount(std::make_unique<CAccount>(), 0);
+  list.m_nNextAccountId = INT32_MAX - 1;
+  for (int32_t expected : {INT32_MAX - 1, INT32_MAX}) {
+    ASSERT_TRUE(list.HasFreeId());
+    list.AddAccount(std::make_unique<CAccount>(), -1);
+    EXPECT_EQ(list.GetAt(list.GetCount() - 1).Info().m_nAccountId, expected);
+  }
+  EXPECT_EQ(list.m_nNextAccountId, INT32_MAX);  // never wraps
+  EXPECT_FALSE(list.HasFreeId());
+  list.m_nNextAccountId = 0;
+  EXPECT_FALSE(list.HasFreeId());
+}
+
 TEST(AccountList, FindAccountAndByName) {
   CAccountList list = ListOf({u"Ann", u"Bob", u"Ann"});
   size_t pos = 99;

@@ -14,6 +14,7 @@
 #include "settings/AccountEditing.h"
 #include "settings/SettingsRules.h"
 #include "store/AccountList.h"
+#include "text/StringIds.h"
 #include "uikit/BmpButton.h"
 #include "uikit/BmpCheckBox.h"
 #include "uikit/Draw.h"
@@ -405,7 +406,12 @@ void CSettingSheet::Save() {
   if (m_nPageAccountId == -1) {
     fields.m_nAccountId = -1;
     fields.m_nFirstYear = fields.m_nLastYear = -1;
-    m_nPageAccountId = CreateAccount(m_accounts, fields);
+    const int32_t id = CreateAccount(m_accounts, fields);
+    if (id == -1) {
+      ShowWarning(this, 0, Tr(kStrNoAccountIdLeft));
+      return;
+    }
+    m_nPageAccountId = id;
     emit refreshUserList(m_nPageAccountId, -1);
     ShowDelete(m_nPageAccountId != 0);
   } else {
@@ -434,7 +440,15 @@ void CSettingSheet::Delete() {
   if (id == -1 || id == 0) return;
   if (!AskWarning(this, Tr(313))) return;
   emit refreshUserList(-1, id);
-  DeleteCurrentAccount(m_accounts, m_store);
+  std::vector<std::string> remaining;
+  if (!DeleteCurrentAccount(m_accounts, m_store, &remaining)) {
+    // The account stays, and so does its name in the user list.
+    emit refreshUserList(id, -1);
+    QString files;
+    for (const std::string& file : remaining) files += "\n" + QString::fromStdString(file);
+    ShowWarning(this, 0, Tr(kStrRecordFilesRemain) + files);
+    return;
+  }
   Load();
   emit refreshUserList(-1, -1);
 }
