@@ -56,9 +56,14 @@ class TempFolder {
 };
 
 // The environment of a started program: ours with the language fixed to English (LANGUAGE,
-// LC_ALL and LANG all count), and `changes` on top.
+// LC_ALL and LANG all count) and a system bus that does not exist, so that nothing reaches the
+// machine's Bluetooth; `changes` on top.
 inline std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& changes) {
-  std::map<std::string, std::string> set = {{"LANGUAGE", "en_US"}, {"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}};
+  std::map<std::string, std::string> set = {
+      {"LANGUAGE", "en_US"},
+      {"LC_ALL", "C.UTF-8"},
+      {"LANG", "C.UTF-8"},
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (fs::temp_directory_path() / "tellumar-no-system-bus").string()}};
   for (const auto& [name, value] : changes) set[name] = value;
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {
