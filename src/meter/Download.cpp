@@ -74,6 +74,9 @@ std::u16string FillIn(std::u16string text, std::initializer_list<std::u16string>
   return text;
 }
 
+// The copy of a damaged file lies beside it; its name is what the one-line status has room for.
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::u16string DateText(const CDateTime& date) {
   return Format("%04d/%02d/%02d", date.GetYear(), date.GetMonth(), date.GetDay());
 }
@@ -341,7 +344,7 @@ void CDownloadEngine::Run::SaveLoadedYear() {
   if (auto damaged = std::find(m_damagedYears.begin(), m_damagedYears.end(), year); damaged != m_damagedYears.end()) {
     m_damagedYears.erase(damaged);
     m_note += keptCopy.empty() ? FillIn(Text(kStrDamagedYear), {yearText})
-                               : FillIn(Text(kStrDamagedYearCopied), {yearText, FromUtf8(keptCopy)});
+                               : FillIn(Text(kStrDamagedYearCopied), {yearText, FromUtf8(FileName(keptCopy))});
     Status(m_lastStatus);
   }
   if (!saved) {

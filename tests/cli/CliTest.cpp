@@ -352,7 +352,7 @@ TEST_F(Cli, DeletingKeepsTheAccountWhileAnyOfItsFilesRemains) {
   Result result = Run({"delete-account", "Ann"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "tellumar-cli: The account was not deleted: these record files could not be removed: " +
+  EXPECT_EQ(result.err, "tellumar-cli: the account was not deleted: these record files could not be removed: " +
                             stuck.string() + "\n");
   EXPECT_TRUE(fs::exists(stuck));
   EXPECT_NE(Run({"accounts"}).out.find("1\tAnn\t"), std::string::npos);
@@ -378,7 +378,7 @@ TEST_F(Cli, NoAccountWhenEveryIdIsTaken) {
   const auto before = Snapshot();
   const Result result = Run({"add-account", "Bob"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "tellumar-cli: No new user can be created: every account number has been used.\n");
+  EXPECT_EQ(result.err, "tellumar-cli: No account number is left for a new user.\n");
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -412,7 +412,7 @@ TEST_F(Cli, ADamagedRecordFileIsCopiedOnceWhenADownloadReplacesItAndSaidInTheAcc
   EXPECT_EQ(ReadWholeFile(copies()[0]), damaged);
   std::u16string note = GetString(kStrDamagedYearCopied + kLanguageTraditionalChinese);
   note.replace(note.find(u"%1"), 2, FromUtf8(std::to_string(year)));
-  note.replace(note.find(u"%2"), 2, FromUtf8(copies()[0].string()));
+  note.replace(note.find(u"%2"), 2, FromUtf8(copies()[0].filename().string()));
   EXPECT_NE(download.out.find(ToUtf8(note)), std::string::npos) << download.out;
   EXPECT_EQ(download.out.find("(the record file"), std::string::npos) << download.out;  // no English note
 

@@ -105,8 +105,8 @@ int RunDeleteAccount(Context& context) {
   std::vector<std::string> remaining;
   if (!DeleteCurrentAccount(accounts, *opened.store, &remaining)) {
     std::string files;
-    for (const std::string& file : remaining) files += (files.empty() ? " " : ", ") + file;
-    return Fail(context, EnglishText(kStrRecordFilesRemain) + files);
+    for (const std::string& file : remaining) files += (files.empty() ? "" : ", ") + file;
+    return Fail(context, "the account was not deleted: these record files could not be removed: " + files);
   }
   if (int status = SaveAccountFile(context, opened)) return status;
   context.out << "deleted account " << id << ": " << OutputText(storedName) << '\n';

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "uikit/Warn.h"
 #include "settings/AccountEditing.h"
@@ -67,6 +68,28 @@ CSettingSheet::CSettingSheet(QWidget* parent, CAccountList& accounts, CStore& st
   m_nPageLanguage = m_accounts.GetLanguageOffset();
   BuildControls();
   ApplyTexts();
+}
+
+// What a deletion left: the record files of one account differ only in their year folders, so
+// the message names the file once with its years, runs of years as ranges ("2009-2012, 2014"),
+// which is what the warning dialog has room for.
+QString CSettingSheet::RemainingFilesMessage(const std::vector<std::string>& files) const {
+  QString fileName;
+  std::vector<int> years;
+  for (const std::string& file : files) {
+    const QString path = QString::fromStdString(file);
+    fileName = path.section('/', -1);
+    years.push_back(path.section('/', -2, -2).toInt());
+  }
+  std::sort(years.begin(), years.end());
+  QStringList runs;
+  for (size_t i = 0; i < years.size();) {
+    size_t last = i;
+    while (last + 1 < years.size() && years[last + 1] == years[last] + 1) ++last;
+    runs << (last == i ? QString::number(years[i]) : QString("%1-%2").arg(years[i]).arg(years[last]));
+    i = last + 1;
+  }
+  return Tr(kStrRecordFilesRemain).replace("%1", fileName).replace("%2", runs.join(", "));
 }
 
 QString CSettingSheet::Tr(int id) const { return Text(id + m_nPageLanguage); }
@@ -444,9 +467,7 @@ void CSettingSheet::Delete() {
   if (!DeleteCurrentAccount(m_accounts, m_store, &remaining)) {
     // The account stays, and so does its name in the user list.
     emit refreshUserList(id, -1);
-    QString files;
-    for (const std::string& file : remaining) files += "\n" + QString::fromStdString(file);
-    ShowWarning(this, 0, Tr(kStrRecordFilesRemain) + files);
+    ShowWarning(this, 0, RemainingFilesMessage(remaining));
     return;
   }
   Load();
