@@ -165,6 +165,12 @@ bool ParseId(const std::string& text, int64_t limit, int32_t& value) {
   return true;
 }
 
+// Moves the next account id above `id`. The counter stops at the top of the int range, where the
+// account list then has no id left to give.
+void KeepNextIdAbove(int32_t id, int32_t& nextId) {
+  if (id >= nextId) nextId = id == INT32_MAX ? INT32_MAX : id + 1;
+}
+
 // Copies a damaged file's bytes next to it under a name of their own; the copy's path, or empty.
 // The bytes go to a temporary file first, so a copy that exists is always complete.
 std::string KeepCopy(const std::string& path) {
@@ -386,8 +392,7 @@ void CStore::CheckAccountValues(CAccountList& list, int32_t& nextId, std::string
   std::set<int32_t> ids;
   for (const auto& account : list) ids.insert(account->Info().m_nAccountId);
   // Ids are never reused, whatever the stored counter says.
-  const int32_t highest = *ids.rbegin();
-  if (highest >= nextId) nextId = highest == INT32_MAX ? INT32_MAX : highest + 1;
+  KeepNextIdAbove(*ids.rbegin(), nextId);
 
   std::set<int32_t> seen = {0};
   const AccountInfo placeholderDefaults = MakeDefaultAccountInfo(m_systemLanguage / 1000, true);
@@ -425,7 +430,7 @@ void CStore::CheckAccountValues(CAccountList& list, int32_t& nextId, std::string
 // by a program that was killed before it wrote the account file has left files under an id the
 // stored counter would hand out again.
 void CStore::CoverRecordFiles(CAccountList& list, int32_t& nextId) const {
-  std::map<int32_t, std::pair<int, int>> years;  // id -> first and last year with a file
+  std::map<int32_t, std::pair<int32_t, int32_t>> years;  // id -> first and last year with a file
   for (const std::string& folder : FolderNames(DataFolder())) {
     int32_t year = 0;
     if (!ParseId(folder, kLastCalendarYear, year) || year < kFirstCalendarYear) continue;
@@ -437,13 +442,12 @@ void CStore::CoverRecordFiles(CAccountList& list, int32_t& nextId) const {
       int32_t id = 0;
       if (!ParseId(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()), INT32_MAX, id)) continue;
       auto [entry, added] = years.try_emplace(id, year, year);
-      entry->second.first = std::min(entry->second.first, static_cast<int>(year));
-      entry->second.second = std::max(entry->second.second, static_cast<int>(year));
+      entry->second.first = std::min(entry->second.first, year);
+      entry->second.second = std::max(entry->second.second, year);
     }
   }
   if (years.empty()) return;
-  const int32_t highest = years.rbegin()->first;
-  if (highest >= nextId) nextId = highest == INT32_MAX ? INT32_MAX : highest + 1;
+  KeepNextIdAbove(years.rbegin()->first, nextId);
   for (auto& account : list) {
     AccountInfo& info = account->Info();
     auto found = years.find(info.m_nAccountId);
