@@ -12,6 +12,7 @@
 
 #include "DiagramShots.h"
 #include "DownloadShots.h"
+#include "StoreShots.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
@@ -150,6 +151,7 @@ int main(int argc, char* argv[]) {
       Save(window.grab(), "13_home_zh_tw");
       SaveDownloadShots(window, Save);
       SaveDiagramShots(window, store, Save);
+      SaveStoreShots(window, Save);
       window.close();
     });
   });

@@ -5,6 +5,7 @@
 
 #include <QPolygon>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 #include "store/Store.h"
@@ -37,6 +38,13 @@ class CMainWnd : public QWidget {
   static QPoint WindowPosition(const QRect& available, const QSize& size);
   // The bevelled outline of the window.
   static QPolygon WindowShape();
+
+  // How long the program waits at start while another program finishes with the store.
+  static constexpr std::chrono::seconds kStoreWait{3};
+  // Takes the store for the whole run. When another program holds it, the warning dialog says
+  // so (in the system language: nobody is logged in yet) and the program must end without
+  // writing anything: false.
+  static bool ClaimStore(CStore& store);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -53,8 +53,14 @@ int main(int argc, char* argv[]) {
   EndRunOnTerminate(&app);
 
   tellumar::CStore store(tellumar::GetDocumentsFolder());
+  // The account list lives in memory for the whole run and is written back from there, so no
+  // other program may change the store meanwhile.
+  if (!tellumar::CMainWnd::ClaimStore(store)) return 1;
   tellumar::LoadProblem problem;
   auto accounts = store.LoadAccounts(tellumar::SystemLanguageOffset(), &problem);
+  // The account file will be replaced from memory: its damaged bytes are kept now, and the
+  // warning at start says where.
+  store.KeepDamagedCopy(problem);
 
   // Destroyed before the store once the event loop has ended; that writes the account file
   // unless closing the window already did.
