@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "DownloadShots.h"
+#include "ReportShots.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
@@ -148,6 +149,7 @@ int main(int argc, char* argv[]) {
       Settle();
       Save(window.grab(), "13_home_zh_tw");
       SaveDownloadShots(window, Save);
+      SaveReportShots(window, store, Save);
       window.close();
     });
   });

@@ -4,6 +4,7 @@
 #include "uikit/Sheet.h"
 #include "uikit/Warn.h"
 #include "meter/widgets/DownloadSheet.h"
+#include "report/widgets/ReportSheet.h"
 #include "settings/widgets/SettingSheet.h"
 
 namespace tellumar {
@@ -11,7 +12,7 @@ namespace tellumar {
 CSheet* CreateSheet(int page, QWidget* parent, CAccountList& accounts, CStore& store) {
   CSheet* sheet = nullptr;
   switch (page) {
-    case kPageReport: sheet = new CPlaceholderSheet(parent, accounts, store, 133); break;
+    case kPageReport: sheet = new CReportSheet(parent, accounts, store); break;
     case kPageDiagram: sheet = new CPlaceholderSheet(parent, accounts, store, 137); break;
     case kPageDownload: sheet = new CDownloadSheet(parent, accounts, store); break;
     case kPageSettings: sheet = new CSettingSheet(parent, accounts, store); break;
