@@ -352,5 +352,29 @@ TEST_F(ReportPrintTest, AnEmptyTablePrintsTheHeaderBlockAndThePageNumberOnly) {
   EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(-\s+1\s+-)")));
 }
 
+TEST_F(ReportPrintTest, APanelSummaryFlowsOverPagesOfItsOwn) {
+  for (int panel = 0; panel < 2; ++panel) {
+    std::vector<TestValue> records;
+    for (int32_t category = kPanelCholesterol; category <= kPanelRiskFactor2; ++category)
+      records.push_back(Result(category, panel, At(2010, 5, 1 + panel), 40.0f + category));
+    s.Download(ann, records);
+  }
+  Open();
+  m_sheet->CategoryList()->setCurrentIndex(kReportPanel);
+  Pump();
+  ASSERT_EQ(m_sheet->Table()->GetItemCount(), 14);
+  // Seven blocks of nine lines need two pages after the table's.
+  const QStringList pages = PrintPages();
+  ASSERT_EQ(pages.size(), 3);
+  EXPECT_EQ(m_nDialogPages, 3);
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(14\s+Risk Factor 2)")));
+  EXPECT_FALSE(pages[0].contains("Summary"));
+  EXPECT_TRUE(pages[1].contains(QRegularExpression(R"(Summary\s+Cholesterol)")));
+  EXPECT_TRUE(pages[2].contains("Summary"));
+  EXPECT_TRUE(pages[2].contains(QRegularExpression(R"(Risk Factor 2\s+Number of results\s+2)")));
+  for (int page = 0; page < 3; ++page)
+    EXPECT_TRUE(pages[page].contains(QRegularExpression(QString(R"(-\s+%1\s+-)").arg(page + 1)))) << page;
+}
+
 }  // namespace
 }  // namespace tellumar::test

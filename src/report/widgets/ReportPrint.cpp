@@ -1,5 +1,14 @@
 #include "report/widgets/ReportPrint.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -220,11 +229,24 @@ bool SummaryBelowTable(const ReportPrintInput& input, const std::vector<SummaryL
   return TableEnd(input, last) + kSummaryGap + SummaryHeight(lines) <= kTableBottom;
 }
 
-void DrawSummary(QPainter& painter, const ReportPrintInput& input, const std::vector<SummaryLine>& lines, qreal top) {
+// Lines of a summary page of its own, under the summary's title.
+constexpr size_t kSummaryLinesPerPage =
+    static_cast<size_t>((kTableBottom - kFurtherTableTop - kSummaryTitleHeight) / kLineHeight);
+
+// Pages after the table's that the summary takes: none when it fits below the last row, else as
+// many as its lines fill (a panel summary is longer than one page).
+int SummaryPageCount(const ReportPrintInput& input, const std::vector<SummaryLine>& lines) {
+  if (lines.empty() || SummaryBelowTable(input, lines)) return 0;
+  return static_cast<int>((lines.size() + kSummaryLinesPerPage - 1) / kSummaryLinesPerPage);
+}
+
+void DrawSummary(QPainter& painter, const ReportPrintInput& input, const std::vector<SummaryLine>& lines, size_t first,
+                 size_t count, qreal top) {
   DrawText(painter, Label(input, kStrSummary), kHeaderLineFont,
            QRectF(kBlockLeft, top, kBlockWidth, kSummaryTitleHeight), TextAlign::Near);
   qreal y = top + kSummaryTitleHeight;
-  for (const SummaryLine& line : lines) {
+  for (size_t i = first; i < first + count && i < lines.size(); ++i, y += kLineHeight) {
+    const SummaryLine& line = lines[i];
     const QRectF label(kBlockLeft, y, kSummaryLabelWidth, kLineHeight);
     const QRectF value(kBlockLeft + kSummaryLabelWidth, y, kBlockWidth - kSummaryLabelWidth, kLineHeight);
     if (line.m_bHeading) {
@@ -234,7 +256,6 @@ void DrawSummary(QPainter& painter, const ReportPrintInput& input, const std::ve
       DrawLineBox(painter, label, Fitted(Q(line.m_strLabel), kHeaderLineFont, label.width() - kLineTextInset.x()));
       DrawLineBox(painter, value, Q(line.m_strValue));
     }
-    y += kLineHeight;
   }
 }
 
@@ -250,9 +271,7 @@ int TablePageCount(size_t rows) {
 }
 
 int ReportPageCount(const ReportPrintInput& input) {
-  const int tablePages = TablePageCount(input.RowCount());
-  const auto lines = Summary(input);
-  return lines.empty() || SummaryBelowTable(input, lines) ? tablePages : tablePages + 1;
+  return TablePageCount(input.RowCount()) + SummaryPageCount(input, Summary(input));
 }
 
 void DrawReportPage(QPainter& painter, const ReportPrintInput& input, int page) {
@@ -267,10 +286,11 @@ void DrawReportPage(QPainter& painter, const ReportPrintInput& input, int page) 
     for (size_t r = first; r < first + count && r < input.RowCount(); ++r, y += kRowHeight) DrawTableRow(painter, input, r, y);
   }
   const auto lines = Summary(input);
-  if (!lines.empty()) {
-    const bool below = SummaryBelowTable(input, lines);
-    if (below && page == tablePages) DrawSummary(painter, input, lines, TableEnd(input, page) + kSummaryGap);
-    if (!below && page == tablePages + 1) DrawSummary(painter, input, lines, kFurtherTableTop);
+  if (!lines.empty() && SummaryBelowTable(input, lines)) {
+    if (page == tablePages) DrawSummary(painter, input, lines, 0, lines.size(), TableEnd(input, page) + kSummaryGap);
+  } else if (page > tablePages) {
+    const size_t first = static_cast<size_t>(page - tablePages - 1) * kSummaryLinesPerPage;
+    DrawSummary(painter, input, lines, first, kSummaryLinesPerPage, kFurtherTableTop);
   }
   DrawPageNumber(painter, page);
   painter.restore();
@@ -280,8 +300,13 @@ bool PrintReport(QPrinter& printer, const ReportPrintInput& input) {
   printer.setDocName(ReportDocumentName(input.m_account));
   QPainter painter;
   if (!painter.begin(&printer)) return false;
-  // Page units of 1/100 inch whatever the printer's resolution.
-  const qreal scale = static_cast<qreal>(printer.resolution()) / kPageUnitsPerInch;
+  // Page units of 1/100 inch whatever the printer's resolution; on paper smaller than the A4
+  // sheet the layout is drawn for (Letter is 11 inches high) the page is shrunk to fit, so the
+  // last rows and the page number are not cut off.
+  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+  qreal scale = static_cast<qreal>(printer.resolution()) / kPageUnitsPerInch;
+  if (paper.width() > 0 && paper.height() > 0)
+    scale = std::min({scale, paper.width() / kLayoutWidth, paper.height() / kLayoutHeight});
   painter.scale(scale, scale);
   const int pages = ReportPageCount(input);
   for (int page = 1; page <= pages; ++page) {
@@ -292,6 +317,32 @@ bool PrintReport(QPrinter& printer, const ReportPrintInput& input) {
     DrawReportPage(painter, input, page);
   }
   return painter.end();
+}
+
+bool WriteReportPdf(const std::string& path, const ReportPrintInput& input, std::string& error) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    error = "cannot create a file beside it: " + std::string(std::strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QFile::decodeName(temporary.c_str()));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setFullPage(true);
+  if (!PrintReport(printer, input)) {
+    error = "the PDF could not be written";
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 QString ReportDocumentName(const AccountInfo& account) {

@@ -8,6 +8,7 @@
 // report --pdf` and the page pictures.
 
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "report/ReportRows.h"
@@ -22,8 +23,11 @@ namespace tellumar {
 inline constexpr int kFirstPageRows = 25;
 inline constexpr int kFurtherPageRows = 34;
 
-// A page in page units: A4 is 827 x 1169; the layout stays within x 30-780 and y 0-1160.
+// Page units per inch. The layout is drawn for an A4 sheet, 827 x 1169 units, and stays within
+// x 30-780 and y 0-1160.
 inline constexpr int kPageUnitsPerInch = 100;
+inline constexpr int kLayoutWidth = 827;
+inline constexpr int kLayoutHeight = 1169;
 
 // What the printout shows.
 struct ReportPrintInput {
@@ -52,6 +56,10 @@ void DrawReportPage(QPainter& painter, const ReportPrintInput& input, int page);
 // Prints every page on `printer` as it is set up (printer, PDF file, page size). False when the
 // printer could not be started or refused a page; the job is aborted then.
 bool PrintReport(QPrinter& printer, const ReportPrintInput& input);
+
+// Writes the printout as an A4 PDF in place of `path`, through a temporary file beside it, so
+// `path` never holds half a document. Needs a running QApplication. On failure `error` says why.
+bool WriteReportPdf(const std::string& path, const ReportPrintInput& input, std::string& error);
 
 // The document name of the job: the report title in the account's language.
 QString ReportDocumentName(const AccountInfo& account);
