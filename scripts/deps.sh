@@ -11,6 +11,8 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
   dbus-daemon
+  libgif-dev
+  python3-xlrd imagemagick
 )
 
 missing=()
