@@ -13,6 +13,7 @@ packages=(
   dbus-daemon
   libgif-dev
   python3-xlrd imagemagick
+  poppler-utils
 )
 
 missing=()

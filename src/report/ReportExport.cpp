@@ -77,4 +77,19 @@ SheetTable BuildReportTable(const std::vector<CReportDataMapping>& rows, int32_t
   return table;
 }
 
+bool WriteReportFile(const SheetTable& table, ReportFileFormat format, const std::string& path, std::string& error,
+                     WriteFileFailure& failure) {
+  failure = WriteFileFailure::kNone;
+  if (format == ReportFileFormat::kCsv) {
+    const std::string text = BuildCsv(table);
+    return WriteFileReplacing(path, text.data(), text.size(), error, failure);
+  }
+  std::vector<uint8_t> bytes;
+  if (!BuildXlsWorkbook(table, bytes, error)) {
+    failure = WriteFileFailure::kWriteFailed;
+    return false;
+  }
+  return WriteFileReplacing(path, bytes.data(), bytes.size(), error, failure);
+}
+
 }  // namespace tellumar

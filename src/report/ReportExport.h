@@ -26,4 +26,12 @@ std::u16string ExportValueText(const CReportDataMapping& row, int32_t unit);
 SheetTable BuildReportTable(const std::vector<CReportDataMapping>& rows, int32_t unit, int categorySel,
                             int32_t languageOffset);
 
+enum class ReportFileFormat { kXls, kCsv };
+
+// Writes the table as a workbook or as CSV in place of `path`, through a temporary file beside
+// it, so `path` never holds half a file. On failure `error` says why (English, one line) and
+// `failure` whether something at `path` is in the way and must stay (kCannotReplace).
+bool WriteReportFile(const SheetTable& table, ReportFileFormat format, const std::string& path, std::string& error,
+                     WriteFileFailure& failure);
+
 }  // namespace tellumar

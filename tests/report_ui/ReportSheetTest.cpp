@@ -7,13 +7,19 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ReadBack.h"
 #include "ReportStore.h"
 #include "meter/sim/MeterSim.h"
 #include "meter/widgets/DownloadSheet.h"
@@ -374,6 +380,104 @@ TEST_F(ReportPrintTest, APanelSummaryFlowsOverPagesOfItsOwn) {
   EXPECT_TRUE(pages[2].contains(QRegularExpression(R"(Risk Factor 2\s+Number of results\s+2)")));
   for (int page = 0; page < 3; ++page)
     EXPECT_TRUE(pages[page].contains(QRegularExpression(QString(R"(-\s+%1\s+-)").arg(page + 1)))) << page;
+}
+
+QJsonDocument ReadWith(const char* script, const QString& path) {
+  return QJsonDocument::fromJson(RunTool(kSystemPython, {"-c", script, path}).toUtf8());
+}
+
+class ReportExportTest : public ReportSheetTest {
+ protected:
+  void SetUp() override {
+    ReportSheetTest::SetUp();
+    s.Info(ann).m_nLanguage = 1;
+    s.Download(ann, {Result(kGlucose, 1, At(2010, 7, 5, 7, 5), 126, u"早餐後 \"two\" slices, it's fine"),
+                     Result(kGlucose, 2, At(2010, 12, 31, 23, 59), kValueLow)});
+    Open();
+  }
+  // Saves through the sheet's Save button, answering its dialog with `path` and `filter`.
+  void Save(const QString& path, const QString& filter) {
+    ReportDialogs dialogs;
+    dialogs.chooseSaveFile = [&](QWidget*, const QString& title, const QStringList& filters, QString& chosen,
+                                 QString& chosenFilter) {
+      m_title = title;
+      m_filters = filters;
+      if (path.isEmpty()) return false;
+      chosen = path;
+      chosenFilter = filter;
+      return true;
+    };
+    m_sheet->SetDialogs(dialogs);
+    QTest::mouseClick(m_sheet->ExportButton(), Qt::LeftButton);
+    Pump();
+  }
+  QTemporaryDir m_dir;
+  QString m_title;
+  QStringList m_filters;
+};
+
+TEST_F(ReportExportTest, TheWorkbookHoldsTheTableRowsInTheAccountsLanguage) {
+  const QString path = m_dir.filePath("report.xls");
+  Save(path, CReportSheet::kXlsFilter);
+  EXPECT_EQ(m_title, Text(kStrExportToExcelFile + 1000));
+  EXPECT_EQ(m_filters, (QStringList{"Microsoft Excel files (*.xls)", "CSV (*.csv)"}));
+  ASSERT_TRUE(m_warnings.isEmpty()) << m_warnings.join("|").toStdString();
+
+  const QJsonObject book = ReadWith(kReadWorkbook, path).object();
+  EXPECT_EQ(book["sheets"].toArray().at(0).toString(), Text(kStrSheetTestResultTable + 1000));
+  const QJsonArray rows = book["rows"].toArray();
+  ASSERT_EQ(rows.size(), 3);
+  QStringList header;
+  for (const auto& cell : rows[0].toArray()) header << cell.toArray()[1].toString();
+  EXPECT_EQ(header, (QStringList{Text(1304), Text(1305), Text(1306), Text(1307), Text(1308) + "(mg/dL)", Text(1309)}));
+
+  const QJsonArray newest = rows[1].toArray();
+  EXPECT_EQ(newest[0].toArray()[0].toString(), "number");
+  EXPECT_EQ(newest[0].toArray()[1].toDouble(), 1.0);
+  EXPECT_EQ(newest[1].toArray()[0].toString(), "date");
+  EXPECT_EQ(newest[1].toArray()[1].toString(), "2010-12-31");
+  EXPECT_EQ(newest[1].toArray()[2].toString().toLower(), "yyyy/mm/dd");
+  EXPECT_EQ(newest[2].toArray()[1].toString(), "23:59");
+  EXPECT_EQ(newest[3].toArray()[1].toString(), Text(kStrGlucose + 1000));
+  EXPECT_EQ(newest[4].toArray()[1].toString(), "Low");
+  const QJsonArray older = rows[2].toArray();
+  EXPECT_EQ(older[0].toArray()[1].toDouble(), 2.0);
+  EXPECT_EQ(older[4].toArray()[1].toString(), "126");
+  EXPECT_EQ(older[5].toArray()[1].toString(), QString::fromUtf16(u"早餐後 \"two\" slices, it's fine"));
+}
+
+TEST_F(ReportExportTest, TheCsvHoldsTheSameCells) {
+  const QString path = m_dir.filePath("report.csv");
+  Save(path, CReportSheet::kCsvFilter);
+  ASSERT_TRUE(m_warnings.isEmpty()) << m_warnings.join("|").toStdString();
+  const QJsonArray rows = ReadWith(kReadCsv, path).array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].toArray()[4].toString(), Text(1308) + "(mg/dL)");
+  QStringList older;
+  for (const auto& cell : rows[2].toArray()) older << cell.toString();
+  EXPECT_EQ(older, (QStringList{"2", "2010/07/05", "07:05", Text(kStrGlucose + 1000), "126",
+                                QString::fromUtf16(u"早餐後 \"two\" slices, it's fine")}));
+}
+
+TEST_F(ReportExportTest, WhatCannotBeWrittenIsSaidAndNothingIsLeftHalfDone) {
+  Save(QString(), CReportSheet::kXlsFilter);  // cancelled
+  EXPECT_TRUE(m_warnings.isEmpty());
+  EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
+
+  // A folder where the file would go is not replaced.
+  const QString taken = m_dir.filePath("taken.xls");
+  ASSERT_TRUE(QDir().mkdir(taken));
+  Save(taken, CReportSheet::kXlsFilter);
+  EXPECT_EQ(m_warnings, QStringList{Text(kStrCanNotOverwrite + 1000)});
+  EXPECT_TRUE(QFileInfo(taken).isDir());
+
+  // A folder that does not exist: the cause is shown, no file appears.
+  m_warnings.clear();
+  Save(m_dir.filePath("missing/report.xls"), CReportSheet::kXlsFilter);
+  ASSERT_EQ(m_warnings.size(), 1);
+  EXPECT_TRUE(m_warnings[0].startsWith(Text(kStrFileNotWritten + 1000) + "\n"));
+  EXPECT_GT(m_warnings[0].size(), Text(kStrFileNotWritten + 1000).size() + 1);
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
 }
 
 }  // namespace

@@ -181,10 +181,8 @@ void CReportSheet::BuildControls() {
   m_pExport = new CBmpButton(this, IDC_EXPORT, kExportPos);
   m_pExport->setObjectName(QString::number(IDC_EXPORT));
   m_pExport->LoadBitmaps("export");
+  connect(m_pExport, &CBmpButton::command, this, [this] { Export(); });
   m_pExportLabel = StaticText(this, kExportLabelRect, Qt::AlignHCenter);
-  // The spreadsheet writer is not part of the program yet.
-  m_pExport->hide();
-  m_pExportLabel->hide();
 
   m_pTable = new CColorListCtrl(this);
   m_pTable->setObjectName(QString::number(IDC_TABLE));
