@@ -1,6 +1,7 @@
 #include "report/ReportRows.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -196,6 +197,10 @@ std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& stor
 
   for (int year = lastYear; year >= firstYear; --year) {
     if (!range.m_bAllDates && (year < range.m_dtStart.GetYear() || year > range.m_dtEnd.GetYear())) continue;
+    // Reading makes no folders: a year without a file has nothing to show, and a damaged
+    // account's years could otherwise leave thousands of empty year folders behind.
+    std::error_code ignored;
+    if (!std::filesystem::exists(store.YearFilePath(account.Info().m_nAccountId, year), ignored)) continue;
     std::unique_ptr<CTestDataList> list;
     LoadProblem problem;
     if (!store.LoadYear(&account, year, list, &problem) || !list) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "ReportStore.h"
 #include "report/ReportRows.h"
@@ -66,6 +67,8 @@ TEST_F(ReportRowsTest, AnAccountWithoutRecordsHasNoRows) {
   s.Info(ann).m_nFirstYear = -5;
   s.Info(ann).m_nLastYear = 2000000000;
   EXPECT_TRUE(Select(kReportGlucose, AllDates()).empty());
+  // ... and nothing is made on disk for the years that have no file.
+  EXPECT_FALSE(std::filesystem::exists(s.store->YearFolder(5000)));
 }
 
 TEST_F(ReportRowsTest, ValueTextsInBothUnits) {
