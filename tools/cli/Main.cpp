@@ -20,6 +20,9 @@ constexpr Command kCommands[] = {
     {"delete-account", RunDeleteAccount, "NAME"},
     {"records", RunRecords, "NAME [--year Y]"},
     {"download", RunDownload, "NAME [--port DEVICE]"},
+    {"report", RunReport,
+     "NAME [--category glucose|uric|cholesterol|hdl|tg|panel|hemoglobin] [--range 0..5 | --from YYYY-MM-DD --to "
+     "YYYY-MM-DD] [--xls FILE] [--csv FILE] [--pdf FILE] [--summary]"},
 };
 
 void PrintUsage(std::ostream& stream) {
