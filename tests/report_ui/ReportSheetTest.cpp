@@ -272,6 +272,20 @@ TEST_F(ReportSheetTest, RemarksStayOnTheirResultsThroughADownloadAndARestart) {
   EXPECT_TRUE(m_warnings.isEmpty());
 }
 
+TEST_F(ReportSheetTest, ADamagedYearFileIsReportedAndWhatWasReadIsShown) {
+  s.Download(ann, {Result(kGlucose, 1, At(2010, 3, 1), 99), Result(kGlucose, 2, At(2010, 3, 2), 140),
+                   Result(kGlucose, 3, At(2011, 1, 5), 120)});
+  // The 2010 file loses its last bytes, as after a full disk in an older program.
+  const QString file = QString::fromStdString(s.store->YearFilePath(ann, 2010));
+  QFile damaged(file);
+  ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(damaged.resize(damaged.size() - 6));
+  damaged.close();
+  Open();
+  EXPECT_EQ(m_warnings, QStringList{Text(kStrRecordFilesDamaged)});
+  EXPECT_EQ(Column(4), (QStringList{"120", " 99"}));
+}
+
 TEST_F(ReportSheetTest, TablePagination) {
   struct Case {
     size_t rows;
