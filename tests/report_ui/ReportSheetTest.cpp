@@ -284,6 +284,10 @@ TEST_F(ReportSheetTest, ADamagedYearFileIsReportedAndWhatWasReadIsShown) {
   Open();
   EXPECT_EQ(m_warnings, QStringList{Text(kStrRecordFilesDamaged)});
   EXPECT_EQ(Column(4), (QStringList{"120", " 99"}));
+  m_sheet->CategoryList()->setCurrentIndex(kReportUricAcid);
+  m_sheet->CategoryList()->setCurrentIndex(kReportGlucose);
+  Pump();
+  EXPECT_EQ(m_warnings.size(), 1) << "said once, not at every rebuild";
 }
 
 TEST_F(ReportSheetTest, TablePagination) {

@@ -262,7 +262,14 @@ void CReportSheet::RefreshTable() {
   }
   if (plan.relabel) SetTexts();
   if (plan.refill) FillTable();
-  if (plan.rebuild && !m_rows.m_problems.empty()) Warn(Text(kStrRecordFilesDamaged + LanguageOffset()));
+  if (plan.rebuild) WarnOfDamage();
+}
+
+void CReportSheet::WarnOfDamage() {
+  // Once per damaged file: every switch of category would otherwise say it again.
+  bool news = false;
+  for (const LoadProblem& problem : m_rows.m_problems) news |= m_damagedFiles.insert(problem.path).second;
+  if (news) Warn(Text(kStrRecordFilesDamaged + LanguageOffset()));
 }
 
 void CReportSheet::SaveRemarks() {

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QString>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "report/DateRange.h"
 #include "report/ReportRows.h"
@@ -106,10 +108,12 @@ class CReportSheet : public CSheet {
   int32_t LanguageOffset() const;
   void Warn(const QString& text);
   void ReportRemarks(const RemarkSaveResult& result);
+  void WarnOfDamage();
 
   CReportRows m_rows;
   bool m_bSelectDate = false;
   int m_nBuilds = 0;
+  std::set<std::string> m_damagedFiles;  // already reported
   ReportDialogs m_dialogs;
 
   QPixmap m_bmpBackground;
