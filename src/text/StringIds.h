@@ -172,6 +172,25 @@ inline constexpr int32_t kStrDamagedYear = 404;            // " (the record file
 inline constexpr int32_t kStrYearNotSaved = 405;           // " (could not save the results of %1)"
 //
 // 420-449: report page, export and summary
+inline constexpr int32_t kStrSummary = 420;             // Summary
+inline constexpr int32_t kStrSummaryCount = 421;        // Number of results
+inline constexpr int32_t kStrSummaryLow = 422;          // Results below the meter's range (Low)
+inline constexpr int32_t kStrSummaryHigh = 423;         // Results above the meter's range (High)
+inline constexpr int32_t kStrSummaryMean = 424;         // Mean
+inline constexpr int32_t kStrSummarySd = 425;           // Standard deviation
+inline constexpr int32_t kStrSummaryCv = 426;           // Coefficient of variation
+inline constexpr int32_t kStrSummaryLowest = 427;       // Lowest
+inline constexpr int32_t kStrSummaryHighest = 428;      // Highest
+inline constexpr int32_t kStrBandVeryLow = 429;         // Very low (below %s)
+inline constexpr int32_t kStrBandLow = 430;             // Low (%s)
+inline constexpr int32_t kStrBandInRange = 431;         // In range (%s)
+inline constexpr int32_t kStrBandHigh = 432;            // High (%s)
+inline constexpr int32_t kStrBandVeryHigh = 433;        // Very high (above %s)
+inline constexpr int32_t kStrFileNotWritten = 434;      // The file could not be written:
+inline constexpr int32_t kStrRemarksMissing = 435;      // Some remarks could not be saved: ...
+inline constexpr int32_t kStrRemarkNotWritten = 436;    // The remark could not be written to the record file; ...
+inline constexpr int32_t kStrPrinterRefused = 437;      // The printer did not accept the report; printing was stopped.
+inline constexpr int32_t kStrRecordFilesDamaged = 438;  // Some record files are damaged; ...
 //
 // 450-469: diagram page and image export
 inline constexpr int32_t kStrNoData = 450;                   // No data

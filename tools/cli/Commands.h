@@ -35,5 +35,6 @@ int RunDeleteAccount(Context& context);  // AccountEdit.cpp
 int RunRecords(Context& context);        // Records.cpp
 int RunDownload(Context& context);       // Download.cpp
 int RunChart(Context& context);          // Chart.cpp
+int RunReport(Context& context);         // Report.cpp
 
 }  // namespace tellumar::cli

@@ -23,6 +23,9 @@ constexpr Command kCommands[] = {
     {"chart", RunChart,
      "NAME [--category glucose|uric|cholesterol|hdl|tg|hemoglobin] [--kind perdate|pie|weekday|all] "
      "[--range 0|1|2|3|4|5] [--from YYYY-MM-DD --to YYYY-MM-DD] [--out FILE]"},
+    {"report", RunReport,
+     "NAME [--category glucose|uric|cholesterol|hdl|tg|panel|hemoglobin] [--range 0..5 | --from YYYY-MM-DD --to "
+     "YYYY-MM-DD] [--xls FILE] [--csv FILE] [--pdf FILE] [--summary]"},
 };
 
 void PrintUsage(std::ostream& stream, const std::string& documents) {

@@ -13,6 +13,7 @@
 #include "DiagramShots.h"
 #include "DownloadShots.h"
 #include "StoreShots.h"
+#include "ReportShots.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
@@ -152,6 +153,7 @@ int main(int argc, char* argv[]) {
       SaveDownloadShots(window, Save);
       SaveDiagramShots(window, store, Save);
       SaveStoreShots(window, Save);
+      SaveReportShots(window, store, Save);
       window.close();
     });
   });

@@ -1,6 +1,5 @@
 #pragma once
-// Where the function page gets its four sheets. Swapping a placeholder for a real sheet is a
-// change of one line in SheetFactory.cpp.
+// Where the function page gets its four sheets.
 
 class QWidget;
 
