@@ -214,19 +214,21 @@ bool CMeterLink::FindBluetoothMeter() {
   return false;
 }
 
-bool CMeterLink::ReadSocketByte(uint8_t& byte, int waitMs) {
-  if (m_socket < 0) return false;
+CMeterLink::ReadResult CMeterLink::ReadSocketByte(uint8_t& byte, int waitMs) {
+  if (m_socket < 0) return kReadFailed;
   struct pollfd p {m_socket, POLLIN, 0};
   int r;
   do {
     r = ::poll(&p, 1, waitMs);
   } while (r < 0 && errno == EINTR);
-  if (r <= 0 || !(p.revents & POLLIN)) return false;
+  if (r < 0) return kReadFailed;
+  if (r == 0) return kReadSilent;
+  if (!(p.revents & POLLIN)) return kReadFailed;
   ssize_t n;
   do {
     n = ::recv(m_socket, &byte, 1, 0);
   } while (n < 0 && errno == EINTR);
-  return n == 1;
+  return n == 1 ? kReadByte : kReadFailed;
 }
 
 bool CMeterLink::ConnectBluetooth() {

@@ -132,61 +132,124 @@ bool CMeterLink::WriteFrame(int length) {
   return true;
 }
 
+const char* DescribeFailure(LinkFailure failure) {
+  switch (failure) {
+    case LinkFailure::None: return "no failure";
+    case LinkFailure::NotOpen: return "link not open";
+    case LinkFailure::WriteFailed: return "request not sent";
+    case LinkFailure::Disconnected: return "meter disconnected";
+    case LinkFailure::Silence: return "no reply";
+    case LinkFailure::CutShort: return "reply cut short";
+    case LinkFailure::NoStartByte: return "no start byte";
+    case LinkFailure::BadMagic: return "bad frame start";
+    case LinkFailure::WrongCommand: return "reply to another command";
+    case LinkFailure::BadChecksum: return "bad checksum";
+    case LinkFailure::Oversize: return "oversize length";
+    case LinkFailure::ShortData: return "data missing";
+    case LinkFailure::BadParameter: return "bad parameter";
+    case LinkFailure::BadDate: return "bad date";
+    case LinkFailure::BadLine: return "bad record line";
+    case LinkFailure::BadValue: return "bad value";
+  }
+  return "unknown failure";
+}
+
+bool CMeterLink::Fail(LinkFailure failure) {
+  m_failure = failure;
+  DiscardUntilQuiet();
+  return false;
+}
+
+// What the meter still sends of a reply that failed would otherwise be read as the answer to the
+// next request, and every later exchange would fail in turn. A meter that never stops talking
+// must not keep us here: the discarding is bounded in bytes.
+void CMeterLink::DiscardUntilQuiet() {
+  constexpr int kMaxDiscardBytes = 64 * 1024;
+  const bool overSocket = m_mode == LinkBluetooth || (m_port < 0 && m_socket >= 0);
+  for (int discarded = 0; discarded < kMaxDiscardBytes; ++discarded) {
+    uint8_t byte = 0;
+    const ReadResult r = overSocket ? ReadSocketByte(byte, m_quietMs) : ReadPortByte(byte, m_quietMs);
+    if (r != kReadByte) return;
+  }
+}
+
 // Hunts for "$", then stores the frame. The buffer holds one frame of at most 21 data bytes: a
-// length field announcing more ends the frame at once, and CheckReply then refuses it.
-void CMeterLink::CollectFrame(int waitMs, int silentLimit) {
+// length field announcing more ends the frame at once.
+LinkFailure CMeterLink::CollectFrame(int waitMs, int silentLimit) {
   m_rx.fill(0);
   m_rxCount = 0;
   const bool overSocket = m_mode == LinkBluetooth;
   int noise = 0;
   for (;;) {
     uint8_t byte = 0;
-    if (!(overSocket ? ReadSocketByte(byte, waitMs) : WaitPortByte(byte, silentLimit))) return;
+    if (overSocket) {
+      const ReadResult r = ReadSocketByte(byte, waitMs);
+      if (r == kReadFailed) return LinkFailure::Disconnected;
+      if (r == kReadSilent) return m_rxCount > 0 ? LinkFailure::CutShort : LinkFailure::Silence;
+    } else if (!WaitPortByte(byte, silentLimit)) {
+      if (m_failure == LinkFailure::Silence && m_rxCount > 0) return LinkFailure::CutShort;
+      return m_failure;
+    }
     if (m_rxCount == 0 && byte != '$') {
-      if (++noise > kMaxNoiseBytes) return;
+      if (++noise > kMaxNoiseBytes) return LinkFailure::NoStartByte;
       continue;
     }
     m_rx[static_cast<size_t>(m_rxCount++)] = byte;
     if (m_rxCount >= kHeaderSize) {
-      int n = Le16(&m_rx[8]);
-      if (n > kMaxFrameData) return;
-      if (m_rxCount >= n + 11) return;
+      const int n = Le16(&m_rx[8]);
+      if (n > kMaxFrameData) return LinkFailure::Oversize;
+      if (m_rxCount >= n + 11) return LinkFailure::None;
     }
   }
 }
 
 void CMeterLink::ReceiveFrame(int waitMs) { CollectFrame(waitMs, m_silentReadLimit); }
 
-bool CMeterLink::CheckReply(uint16_t expectedCommand) const {
-  if (m_rxCount < 11) return false;
-  if (std::memcmp(m_rx.data(), "$VRX", 4) != 0) return false;
-  if (Le16(&m_rx[4]) != expectedCommand) return false;
-  int n = Le16(&m_rx[8]);
-  if (n > kMaxFrameData || m_rxCount < n + 11) return false;
-  return Checksum(m_rx.data(), n) == m_rx[static_cast<size_t>(kHeaderSize + n)];
+LinkFailure CMeterLink::CheckFrame(uint16_t expectedCommand) const {
+  if (m_rxCount < 4 || std::memcmp(m_rx.data(), "$VRX", 4) != 0) return LinkFailure::BadMagic;
+  if (m_rxCount < kHeaderSize) return LinkFailure::CutShort;
+  const int n = Le16(&m_rx[8]);
+  if (n > kMaxFrameData) return LinkFailure::Oversize;
+  if (m_rxCount < n + 11) return LinkFailure::CutShort;
+  if (Le16(&m_rx[4]) != expectedCommand) return LinkFailure::WrongCommand;
+  if (Checksum(m_rx.data(), n) != m_rx[static_cast<size_t>(kHeaderSize + n)]) return LinkFailure::BadChecksum;
+  return LinkFailure::None;
+}
+
+bool CMeterLink::CheckReply(uint16_t expectedCommand) const { return CheckFrame(expectedCommand) == LinkFailure::None; }
+
+// Receives and checks one reply; on failure the rest of it is discarded.
+bool CMeterLink::ReceiveReply(uint16_t command, int waitMs, int silentLimit) {
+  LinkFailure failure = CollectFrame(waitMs, silentLimit);
+  if (failure == LinkFailure::None) failure = CheckFrame(command);
+  if (failure != LinkFailure::None) return Fail(failure);
+  m_failure = LinkFailure::None;
+  return true;
 }
 
 bool CMeterLink::ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n) {
   int length = BuildFrame(command, parameter, data, n);
-  if (!WriteFrame(length)) return false;
-  ReceiveFrame(kReplyWaitMs);
-  return CheckReply(command);
+  if (!WriteFrame(length)) return Fail(LinkFailure::WriteFailed);
+  return ReceiveReply(command, kReplyWaitMs, m_silentReadLimit);
 }
 
 bool CMeterLink::HandshakeFramedCable() {
-  if (m_port < 0) return false;
+  if (m_port < 0) return Fail(LinkFailure::NotOpen);
   int length = BuildFrame(kCmdHandshake, 0, nullptr, 0);
-  if (!WriteFrame(length)) return false;
+  if (!WriteFrame(length)) return Fail(LinkFailure::WriteFailed);
   // The cable handshake reply is read as exactly one bare frame: a meter that does not answer
   // at once is not a framed meter, and the text protocol is tried next.
   m_rx.fill(0);
   m_rxCount = 0;
   for (int i = 0; i < 11; ++i) {
     uint8_t byte = 0;
-    if (ReadPortByte(byte) != kReadByte) return false;
+    const ReadResult r = ReadPortByte(byte);
+    if (r == kReadFailed) return Fail(LinkFailure::Disconnected);
+    if (r == kReadSilent) return Fail(m_rxCount > 0 ? LinkFailure::CutShort : LinkFailure::Silence);
     m_rx[static_cast<size_t>(m_rxCount++)] = byte;
   }
-  if (!CheckReply(kCmdHandshake)) return false;
+  if (const LinkFailure failure = CheckFrame(kCmdHandshake); failure != LinkFailure::None) return Fail(failure);
+  m_failure = LinkFailure::None;
   m_mode = LinkCableFramed;
   return true;
 }
@@ -197,8 +260,7 @@ bool CMeterLink::HandshakeBluetooth() {
   // meter answered.
   m_mode = LinkBluetooth;
   WriteFrame(length);
-  ReceiveFrame(kBluetoothHandshakeWaitMs);
-  if (CheckReply(kCmdHandshake)) return true;
+  if (ReceiveReply(kCmdHandshake, kBluetoothHandshakeWaitMs, m_silentReadLimit)) return true;
   m_mode = LinkClosed;
   return false;
 }
@@ -210,22 +272,27 @@ bool CMeterLink::AdoptBluetoothSocket(int fd) {
 }
 
 bool CMeterLink::SendLinkControl(uint16_t code) {
-  if (m_mode != LinkCableFramed || m_port < 0) return false;
+  if (m_mode != LinkCableFramed || m_port < 0) return Fail(LinkFailure::NotOpen);
   int length = BuildFrame(kCmdLinkControl, code, nullptr, 0);
-  if (!WriteFrame(length)) return false;
-  CollectFrame(kReplyWaitMs, 2);
-  return CheckReply(kCmdLinkControl) && Le16(&m_rx[6]) == kLinkControlReply;
+  if (!WriteFrame(length)) return Fail(LinkFailure::WriteFailed);
+  // Link control gives up after two silent reads, whatever the limit of the other exchanges.
+  if (!ReceiveReply(kCmdLinkControl, kReplyWaitMs, 2)) return false;
+  if (Le16(&m_rx[6]) != kLinkControlReply) return Fail(LinkFailure::BadParameter);
+  return true;
 }
 
 uint16_t CMeterLink::QueryCategoryMask() {
-  if (!FramedLinkOpen()) return 0xFFFF;
+  if (!FramedLinkOpen()) {
+    m_failure = LinkFailure::None;  // the text protocol has no mask: every category may hold results
+    return 0xFFFF;
+  }
   if (!ExchangeFrame(kCmdCategoryMask, 0, nullptr, 0)) return 0;
   return Le16(&m_rx[6]);
 }
 
 bool CMeterLink::QueryModelName(std::string& name) {
   name.clear();
-  if (!FramedLinkOpen()) return false;
+  if (!FramedLinkOpen()) return Fail(LinkFailure::NotOpen);
   if (!ExchangeFrame(kCmdModelName, 0, nullptr, 0)) return false;
   const int n = Le16(&m_rx[8]);
   const char* text = reinterpret_cast<const char*>(m_rx.data() + kHeaderSize);
@@ -234,32 +301,47 @@ bool CMeterLink::QueryModelName(std::string& name) {
 }
 
 int32_t CMeterLink::QueryRecordCount(int index) {
-  if (!FramedLinkOpen() || index < 0 || index >= 7) return -1;
+  if (!FramedLinkOpen() || index < 0 || index >= 7) {
+    // The text protocol gives no count; that is no failure.
+    m_failure = m_mode == LinkCableText ? LinkFailure::None : LinkFailure::NotOpen;
+    return -1;
+  }
   int length = BuildFrame(CountCommand(index), 0, nullptr, 0);
-  if (!WriteFrame(length)) return m_mode == LinkCableFramed ? 0 : -1;
-  ReceiveFrame(kReplyWaitMs);
+  if (!WriteFrame(length)) {
+    Fail(LinkFailure::WriteFailed);
+    return m_mode == LinkCableFramed ? 0 : -1;
+  }
+  if (!ReceiveReply(CountCommand(index), kReplyWaitMs, m_silentReadLimit)) return -1;
   // A reply without its two count bytes would leave the count to whatever follows the header.
-  if (!CheckReply(CountCommand(index)) || Le16(&m_rx[8]) < 2) return -1;
+  if (Le16(&m_rx[8]) < 2) {
+    Fail(LinkFailure::ShortData);
+    return -1;
+  }
   return Le16(&m_rx[kHeaderSize]);
 }
 
 bool CMeterLink::RequestRecords(int index, uint16_t first, int32_t count) {
-  if (!FramedLinkOpen() || index < 0 || index >= 7) return false;
+  if (!FramedLinkOpen() || index < 0 || index >= 7) {
+    m_failure = m_mode == LinkCableText ? LinkFailure::None : LinkFailure::NotOpen;
+    return false;
+  }
   const uint16_t count16 = static_cast<uint16_t>(count);
   const uint8_t data[4] = {static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8),
                            static_cast<uint8_t>(count16), static_cast<uint8_t>(count16 >> 8)};
   int length = BuildFrame(TransferCommand(index), 0, data, 4);
-  return WriteFrame(length);
+  if (!WriteFrame(length)) return Fail(LinkFailure::WriteFailed);
+  m_failure = LinkFailure::None;
+  return true;
 }
 
 bool CMeterLink::ReadFramedRecord(int index, TestValue& record) {
-  ReceiveFrame(kReplyWaitMs);
-  if (!CheckReply(TransferCommand(index))) return false;
-  if (Le16(&m_rx[8]) < kRecordDataSize) return false;
+  if (!ReceiveReply(TransferCommand(index), kReplyWaitMs, m_silentReadLimit)) return false;
+  if (Le16(&m_rx[8]) < kRecordDataSize) return Fail(LinkFailure::ShortData);
   const uint8_t* d = m_rx.data() + kHeaderSize;
-  // Over the cable a date byte of 0xFF marks the end of what the meter holds for the category.
+  // Over the cable a date byte of 0xFF is an empty slot of the meter's memory: the transfer of
+  // the category ends there.
   if (m_mode == LinkCableFramed && (d[3] == 0xFF || d[4] == 0xFF || d[5] == 0xFF || d[6] == 0xFF))
-    return false;
+    return Fail(LinkFailure::BadDate);
   record = TestValue{};
   record.m_nCategory = index;
   record.m_nRecordNo = Le16(d);
@@ -269,23 +351,33 @@ bool CMeterLink::ReadFramedRecord(int index, TestValue& record) {
 }
 
 bool CMeterLink::ReadRecord(int index, TestValue& record) {
-  if (index < 0 || index >= 7) return false;
+  if (index < 0 || index >= 7) return Fail(LinkFailure::NotOpen);
   if (FramedLinkOpen()) return ReadFramedRecord(index, record);
   if (m_mode == LinkCableText && m_port >= 0) return ReadTextRecord(index, record);
-  return false;
+  return Fail(LinkFailure::NotOpen);
 }
 
 int CMeterLink::IdentifyData() {
   if (FramedLinkOpen()) {
     const uint16_t mask = QueryCategoryMask();
+    if (m_failure != LinkFailure::None) return -1;  // not "nothing to download": the meter did not say
     if (m_mode == LinkCableFramed && mask == 0x00FF) return -1;
+    bool countFailed = false;
     for (int i = 0; i < 7; ++i) {
       if (!CategoryInMask(i, mask)) continue;
-      if (QueryRecordCount(i) > 0) return 0;
+      if (QueryRecordCount(i) > 0) {
+        m_failure = LinkFailure::None;
+        return 0;
+      }
+      countFailed = countFailed || m_failure != LinkFailure::None;
     }
-    return -1;
+    // A count the meter failed to give may hide results: the download asks again per category
+    // and reports what it could not read, rather than report an empty meter.
+    m_failure = LinkFailure::None;
+    return countFailed ? 0 : -1;
   }
   if (m_mode == LinkCableText && m_port >= 0) return IdentifyText();
+  m_failure = LinkFailure::NotOpen;
   return -1;
 }
 

@@ -19,6 +19,29 @@ enum LinkMode : int32_t {
   LinkCableText = 3,    // serial port open, text protocol
 };
 
+// Why an exchange with the meter failed. Every exchange that fails leaves one of these in
+// LastFailure(); one that succeeds, or ends the way the meter ends its records, leaves None.
+enum class LinkFailure {
+  None,
+  NotOpen,       // no port or socket open for this exchange, or the wrong link mode
+  WriteFailed,   // the request could not be sent whole
+  Disconnected,  // a read failed: the cable was pulled or the connection closed
+  Silence,       // the meter sent nothing within the wait
+  CutShort,      // the reply stopped before its end
+  NoStartByte,   // only line noise: no "$" (framed) or no SOH (text header)
+  BadMagic,      // the reply did not start with "$VRX"
+  WrongCommand,  // the reply answers another command
+  BadChecksum,
+  Oversize,      // the length field announces more data than a frame can hold
+  ShortData,     // the reply lacks the data bytes the exchange needs
+  BadParameter,  // link control answered with a parameter other than 22
+  BadDate,       // a record's date carries the 0xFF bytes of an empty slot
+  BadLine,       // a text record line without the fields it needs
+  BadValue,      // a text value that is no finite number in the range of a result
+};
+// A short English name for logs and the command line ("bad checksum").
+const char* DescribeFailure(LinkFailure failure);
+
 // A device the Bluetooth stack already knows.
 struct BluetoothDevice {
   std::string name;
@@ -62,6 +85,9 @@ class CMeterLink {
   // for a text header or a text record line) before it fails; default 5, values below 1 count as 1.
   // Link control gives up after two, the cable handshake after one, whatever this says.
   void SetSilentReadLimit(int reads) { m_silentReadLimit = reads; }
+  // After a failed exchange the rest of the meter's reply is discarded until the line has been
+  // quiet this long, so the next request does not read it as its answer.
+  void SetQuietPeriodMs(int ms) { m_quietMs = ms; }
 
   // --- cable ---
   // Finds the first USB serial device with vendor 067b and product 2303 (enumeration order) and
@@ -92,6 +118,8 @@ class CMeterLink {
 
   void Close();
   LinkMode Mode() const { return m_mode; }
+  // Why the last exchange failed (None when it succeeded).
+  LinkFailure LastFailure() const { return m_failure; }
   int TextVariant() const { return m_textVariant; }
   int Analyte() const { return m_analyte; }
 
@@ -117,12 +145,19 @@ class CMeterLink {
 
  private:
   enum ReadResult { kReadFailed = -1, kReadSilent = 0, kReadByte = 1 };
-  ReadResult ReadPortByte(uint8_t& byte);         // one read of at most 1000 ms
-  bool ReadSocketByte(uint8_t& byte, int waitMs);  // false: wait expired, failed or closed
-  bool WaitPortByte(uint8_t& byte, int silentLimit);  // repeats silent reads up to the limit (at least 1)
+  // Records why the exchange failed and empties the line of what the meter still sends; false.
+  bool Fail(LinkFailure failure);
+  void DiscardUntilQuiet();
+  static constexpr int kReadTimeoutMs = 1000;
+  ReadResult ReadPortByte(uint8_t& byte, int waitMs = kReadTimeoutMs);  // one read of at most waitMs
+  ReadResult ReadSocketByte(uint8_t& byte, int waitMs);  // silent: the wait expired
+  // Repeats silent reads up to the limit (at least 1); on false, m_failure says why.
+  bool WaitPortByte(uint8_t& byte, int silentLimit);
   bool WriteFrame(int length);                     // the whole transmit frame, over either link
   bool ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n);
-  void CollectFrame(int waitMs, int silentLimit);
+  LinkFailure CollectFrame(int waitMs, int silentLimit);
+  LinkFailure CheckFrame(uint16_t expectedCommand) const;
+  bool ReceiveReply(uint16_t command, int waitMs, int silentLimit);
   bool HandshakeBluetooth();
   bool FramedLinkOpen() const;
   void ClosePort();
@@ -140,6 +175,8 @@ class CMeterLink {
   int m_textVariant = 0;
   int m_analyte = 0;
   int m_silentReadLimit = 5;
+  int m_quietMs = 300;
+  LinkFailure m_failure = LinkFailure::None;
   std::array<uint8_t, 6> m_btAddress{};
   std::string m_btName;
   std::unique_ptr<IBluetoothDirectory> m_btDirectory;

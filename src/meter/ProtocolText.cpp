@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -56,15 +58,22 @@ std::vector<std::string> SplitFields(const std::string& line) {
   }
 }
 
-// A decimal fraction, always with "." whatever the process locale says.
-double ToDouble(const std::string& text) {
+// A decimal fraction, always with "." whatever the process locale says. False for text that is
+// a number but no finite one a float can hold ("nan", "inf", "1e999"); text that is no number at
+// all reads as 0, as the meters' own integer fields do.
+bool ToDouble(const std::string& text, double& value) {
   const char* p = text.c_str();
   const char* end = p + text.size();
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   if (p < end && *p == '+') ++p;
-  double value = 0.0;
-  if (std::from_chars(p, end, value).ec != std::errc{}) return 0.0;
-  return value;
+  value = 0.0;
+  const std::from_chars_result r = std::from_chars(p, end, value);
+  if (r.ec == std::errc::result_out_of_range) return false;
+  if (r.ec != std::errc{}) {
+    value = 0.0;
+    return true;
+  }
+  return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
 }
 
 // mg/dL per mmol/L of the analyte a variant 2 header names.
@@ -79,35 +88,49 @@ double AnalyteFactor(int analyte) {
 }  // namespace
 
 bool CMeterLink::HandshakeText() {
-  if (m_port < 0) return false;
+  if (m_port < 0) return Fail(LinkFailure::NotOpen);
   uint8_t buffer = kEnq;
-  if (::write(m_port, &buffer, 1) != 1) return false;
+  if (::write(m_port, &buffer, 1) != 1) return Fail(LinkFailure::WriteFailed);
+  LinkFailure failure = LinkFailure::Silence;
   for (int attempt = 0; attempt < 5; ++attempt) {
     uint8_t byte = 0;
     const ReadResult r = ReadPortByte(byte);
     if (r == kReadByte) buffer = byte;
     if (r != kReadFailed && buffer == kAck) {
+      m_failure = LinkFailure::None;
       m_mode = LinkCableText;
       return true;
     }
+    failure = r == kReadFailed ? LinkFailure::Disconnected : r == kReadByte ? LinkFailure::NoStartByte : failure;
     // The meter expects the exchange byte again: ENQ while it stayed silent, else what it sent.
     if (attempt < 4) (void)::write(m_port, &buffer, 1);
   }
-  return false;
+  return Fail(failure);
 }
 
 int CMeterLink::IdentifyText() {
+  // Any header failure leaves its reason and gives -1; an analyte we do not know gives -1 alone.
+  auto failed = [this] {
+    Fail(m_failure);
+    return -1;
+  };
+  m_failure = LinkFailure::None;
   uint8_t byte = 0;
-  if (!WaitPortByte(byte, m_silentReadLimit) || byte != kSoh) return -1;
+  if (!WaitPortByte(byte, m_silentReadLimit)) return failed();
+  if (byte != kSoh) {
+    m_failure = LinkFailure::NoStartByte;
+    return failed();
+  }
   uint8_t type = 0;
-  if (!WaitPortByte(type, m_silentReadLimit)) return -1;
+  if (!WaitPortByte(type, m_silentReadLimit)) return failed();
   if (type <= '2') {
     m_textVariant = 1;
     uint8_t next = 0;
-    if (!WaitPortByte(next, m_silentReadLimit)) return -1;
+    if (!WaitPortByte(next, m_silentReadLimit)) return failed();
+    // The type character is followed by ten bytes when a space comes first, else by four.
     const int skip = next == ' ' ? 10 : 4;
     for (int i = 0; i < skip; ++i)
-      if (!WaitPortByte(byte, m_silentReadLimit)) return -1;
+      if (!WaitPortByte(byte, m_silentReadLimit)) return failed();
     // Only '0', '1' and '2' name an analyte; anything lower would select no category at all (or
     // pass for the framed protocol's "every category").
     if (type < '0') return -1;
@@ -118,15 +141,16 @@ int CMeterLink::IdentifyText() {
   size_t pos = 0;
   name[pos++] = static_cast<char>(type);
   while (pos < kNameSize) {
-    if (!WaitPortByte(byte, m_silentReadLimit)) return -1;
+    if (!WaitPortByte(byte, m_silentReadLimit)) return failed();
     if (byte == kLf) break;
+    // A CR moves the position on without storing: the name ends at the first CR.
     if (byte == kCr) {
       ++pos;
       continue;
     }
     name[pos++] = static_cast<char>(byte);
   }
-  if (!WaitPortByte(byte, m_silentReadLimit)) return -1;
+  if (!WaitPortByte(byte, m_silentReadLimit)) return failed();
   const std::string_view text(name, strnlen(name, kNameSize));
   if (EqualsNoCase(text, "Uric Acid")) {
     m_analyte = 1;
@@ -151,12 +175,20 @@ bool CMeterLink::ReadTextRecord(int index, TestValue& record) {
   uint8_t byte = 0;
   // The meter sends its lines back to back: one silent read (1000 ms) means it has stopped, so
   // record lines are read without the longer wait that the header gets.
-  auto readOne = [this](uint8_t& b) { return ReadPortByte(b) == kReadByte; };
+  auto readOne = [this, &line](uint8_t& b) {
+    const ReadResult r = ReadPortByte(b);
+    if (r == kReadByte) return true;
+    if (r == kReadFailed) Fail(LinkFailure::Disconnected);
+    else Fail(line.empty() ? LinkFailure::Silence : LinkFailure::CutShort);
+    return false;
+  };
   while (!complete) {
     if (!readOne(byte)) return false;
     if (byte == kEtx) {
+      // The meter has sent all its records; the byte after ETX closes its session.
       uint8_t drop = 0;
-      readOne(drop);
+      if (ReadPortByte(drop) == kReadFailed) return Fail(LinkFailure::Disconnected);
+      m_failure = LinkFailure::None;
       return false;
     }
     if (byte == kCr) {
@@ -175,27 +207,36 @@ bool CMeterLink::ReadTextRecord(int index, TestValue& record) {
   }
 
   const std::vector<std::string> fields = SplitFields(line);
-  if (fields.size() < 7) return false;
+  if (fields.size() < 7) return Fail(LinkFailure::BadLine);
   TestValue value;
   value.m_nCategory = index;
   value.m_nRecordNo = ToInt(fields[0]);
   value.m_dtTest = CDateTime::FromParts(ToInt(fields[1]), ToInt(fields[2]), ToInt(fields[3]),
                                         ToInt(fields[4]), ToInt(fields[5]), 0);
+  // Whatever the unit, a value that is no finite number in a float's range is no result.
+  double number = 0.0;
+  const bool isNumber = ToDouble(fields[6], number);
   if (m_textVariant == 2) {
     if (EqualsNoCase(fields[6], "Lo.")) {
       value.m_fValue = kValueLow;
     } else if (EqualsNoCase(fields[6], "Hi.")) {
       value.m_fValue = kValueHigh;
     } else {
-      if (fields.size() < 8) return false;
-      if (EqualsNoCase(fields[7], "mg_dl"))
+      if (fields.size() < 8) return Fail(LinkFailure::BadLine);
+      if (!isNumber) return Fail(LinkFailure::BadValue);
+      if (EqualsNoCase(fields[7], "mg_dl")) {
         value.m_fValue = static_cast<float>(ToInt(fields[6]));
-      else
-        value.m_fValue = static_cast<float>(ToDouble(fields[6]) * AnalyteFactor(m_analyte));
+      } else {
+        const double scaled = number * AnalyteFactor(m_analyte);
+        if (std::fabs(scaled) > FLT_MAX) return Fail(LinkFailure::BadValue);
+        value.m_fValue = static_cast<float>(scaled);
+      }
     }
   } else {
+    if (!isNumber) return Fail(LinkFailure::BadValue);
     value.m_fValue = static_cast<float>(ToInt(fields[6]));
   }
+  m_failure = LinkFailure::None;
   record = std::move(value);
   return true;
 }

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCableVendor = "067b";
 constexpr const char* kCableProduct = "2303";
-constexpr int kReadTimeoutMs = 1000;
 
 // The number of a "ttyUSB<n>" entry, or -1 for any other name.
 long TtyUsbNumber(const std::string& name) {
@@ -160,12 +159,12 @@ void CMeterLink::OpenPort(int baud) {
   m_port = fd;
 }
 
-CMeterLink::ReadResult CMeterLink::ReadPortByte(uint8_t& byte) {
+CMeterLink::ReadResult CMeterLink::ReadPortByte(uint8_t& byte, int waitMs) {
   if (m_port < 0) return kReadFailed;
   struct pollfd p {m_port, POLLIN, 0};
   int r;
   do {
-    r = ::poll(&p, 1, kReadTimeoutMs);
+    r = ::poll(&p, 1, waitMs);
   } while (r < 0 && errno == EINTR);
   if (r < 0) return kReadFailed;
   if (r == 0) return kReadSilent;
@@ -185,10 +184,11 @@ bool CMeterLink::WaitPortByte(uint8_t& byte, int silentLimit) {
   for (int silent = 0; silent < limit;) {
     switch (ReadPortByte(byte)) {
       case kReadByte: return true;
-      case kReadFailed: return false;
+      case kReadFailed: m_failure = m_port < 0 ? LinkFailure::NotOpen : LinkFailure::Disconnected; return false;
       case kReadSilent: ++silent; break;
     }
   }
+  m_failure = LinkFailure::Silence;
   return false;
 }
 

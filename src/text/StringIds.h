@@ -165,6 +165,9 @@ inline constexpr int32_t kStrPerDateTitleHemoglobin = 329;   // Hemoglobin Test 
 // Texts added since, one range per area (the table marks the same ranges); add names under yours.
 // 400-419: store and download messages
 //
+inline constexpr int32_t kStrDownloadIncomplete = 410;           // Download incomplete: %d results could not be read
+inline constexpr int32_t kStrDownloadIncompleteUncounted = 411;  // Download incomplete: some results could not be read
+inline constexpr int32_t kStrDownloadStopped = 412;              // Download stopped: the results not read yet stay in the meter
 // 420-449: report page, export and summary
 //
 // 450-469: diagram page and image export
