@@ -26,7 +26,7 @@ struct CategoryTexts {
   int32_t dataLabel;
   int32_t name;
 };
-constexpr CategoryTexts kCategoryTexts[7] = {
+constexpr CategoryTexts kCategoryTexts[kCategoryCount] = {
     {kStrGlucoseData, kStrGlucose}, {kStrUricAcidData, kStrUricAcid}, {kStrCholesterolData, kStrCholesterol},
     {kStrHdlData, kStrHdl},         {kStrTgData, kStrTg},             {kStrMultiFunctionData, 0},
     {kStrHemoglobinData, kStrHemoglobin},
@@ -34,11 +34,12 @@ constexpr CategoryTexts kCategoryTexts[7] = {
 constexpr int32_t kPanelFrameNames[3] = {kStrCholesterol, kStrHdl, kStrTg};
 constexpr int kFramesPerPanel = 3;
 
-// English names of the categories for logs; the meter's own names, never translated.
-constexpr const char* kCategoryLogNames[7] = {"glucose", "uric acid", "cholesterol", "HDL",
-                                              "TG", "multi-function", "hemoglobin"};
+// English names of the categories for the log of failed exchanges (the command line's stderr).
+constexpr const char* kCategoryLogNames[kCategoryCount] = {"glucose", "uric acid",      "cholesterol", "HDL",
+                                                           "TG",      "multi-function", "hemoglobin"};
 
-constexpr const char* kModelNames[4] = {"Sorvandix Glucose Meter and Dovr Meter", "Sorvandix Orlanth Meter",
+// The models' own names, the same in every language: the page's model list and the command line.
+constexpr const char* kModelNames[kModelOrlanthBt + 1] = {"Sorvandix Glucose Meter and Dovr Meter", "Sorvandix Orlanth Meter",
                                         "Sorvandix Veskari Meter", "Sorvandix Orlanth BT Meter"};
 
 constexpr int kFramedBaud = 38400;
@@ -61,14 +62,17 @@ std::u16string DateText(const CDateTime& date) {
 // The meter's model from the name it reports: the Orlanth name exactly, the Veskari name by its
 // first seven letters in any case.
 int ModelFromName(const std::string& name) {
-  if (name == "Orlanth") return kModelOrlanth;
-  if (EqualsNoCase(std::string_view(name).substr(0, 7), "Veskari")) return kModelVeskari;
+  constexpr std::string_view kOrlanth = "Orlanth", kVeskari = "Veskari";
+  if (name == kOrlanth) return kModelOrlanth;
+  if (EqualsNoCase(std::string_view(name).substr(0, kVeskari.size()), kVeskari)) return kModelVeskari;
   return kModelNone;
 }
 
 }  // namespace
 
-const char* MeterModelName(int model) { return model >= 0 && model < 4 ? kModelNames[model] : nullptr; }
+const char* MeterModelName(int model) {
+  return model >= kModelGlucoseDovr && model <= kModelOrlanthBt ? kModelNames[model] : nullptr;
+}
 
 bool AccountWriteBack::Apply(CAccountList& accounts) const {
   CAccount* account = accounts.FindAccount(accountId);
@@ -81,7 +85,8 @@ bool AccountWriteBack::Apply(CAccountList& accounts) const {
 }
 
 std::string DescribeExchangeFailure(const ExchangeFailure& failure) {
-  const char* category = failure.index >= 0 && failure.index < 7 ? kCategoryLogNames[failure.index] : "unknown";
+  const char* category =
+      failure.index >= 0 && failure.index < kCategoryCount ? kCategoryLogNames[failure.index] : "unknown";
   static constexpr const char* kExchangeNames[3] = {" mask", " count", " records"};
   std::string text = std::string(category) + kExchangeNames[failure.exchange];
   if (failure.exchange == ExchangeFailure::Records) text += " after " + std::to_string(failure.position);
@@ -117,7 +122,7 @@ class CDownloadEngine::Run {
   void NoteFailure(ExchangeFailure::Exchange exchange, int index, int position);
   void ShowFinalStatus();
   void TakeRecord(int index, int position, TestValue record);
-  void NoteDates(const CDateTime& when);
+  void NoteYear(const CDateTime& when);
   void StorePanelDerived(const TestValue& tg);
   std::array<std::u16string, 5> RowCells(int index, int position, const TestValue& record) const;
   void SwitchYear(int year);
@@ -246,7 +251,7 @@ int CDownloadEngine::Run::Connect(bool bluetoothEnabled, int32_t& failure) {
 void CDownloadEngine::Run::ReadCategories(int identified) {
   // The line protocol names its one analyte; the framed protocol may hold any category.
   const int firstIndex = identified > 0 ? identified - 1 : 0;
-  const int lastIndex = identified > 0 ? identified - 1 : 6;
+  const int lastIndex = identified > 0 ? identified - 1 : kCategoryCount - 1;
   const uint16_t mask = m_link.QueryCategoryMask();
   if (m_link.LastFailure() != LinkFailure::None) {
     // Without the mask no category can be chosen; none is skipped unread in silence.
@@ -326,12 +331,7 @@ void CDownloadEngine::Run::TakeRecord(int index, int position, TestValue record)
     ++m_result.skipped;
     return;
   }
-  const int year = record.m_dtTest.GetYear();
-  AccountInfo& info = m_account.Info();
-  if (info.m_nFirstYear == -1 || info.m_nFirstYear > year) info.m_nFirstYear = year;
-  if (info.m_nLastYear == -1 || info.m_nLastYear < year) info.m_nLastYear = year;
-  NoteDates(record.m_dtTest);
-  if (year != m_loadedYear) SwitchYear(year);
+  NoteYear(record.m_dtTest);
 
   if (index == kUricAcid && record.m_fValue >= 0) record.m_fValue /= 10.0f;
   if (!panel) {
@@ -350,8 +350,14 @@ void CDownloadEngine::Run::TakeRecord(int index, int position, TestValue record)
   ++m_result.rows;
 }
 
-// The earliest and latest day read so far, over all categories, for the status line.
-void CDownloadEngine::Run::NoteDates(const CDateTime& when) {
+// The account's first and last year, the earliest and latest day of the status line, and the
+// year list the record goes into.
+void CDownloadEngine::Run::NoteYear(const CDateTime& when) {
+  const int year = when.GetYear();
+  AccountInfo& info = m_account.Info();
+  if (info.m_nFirstYear == -1 || info.m_nFirstYear > year) info.m_nFirstYear = year;
+  if (info.m_nLastYear == -1 || info.m_nLastYear < year) info.m_nLastYear = year;
+
   const CDateTime day = when.DatePart();
   if (m_firstResult) {
     m_earliest = m_latest = day;
@@ -361,6 +367,7 @@ void CDownloadEngine::Run::NoteDates(const CDateTime& when) {
   } else if (day > m_latest) {
     m_latest = day;
   }
+  if (year != m_loadedYear) SwitchYear(year);
 }
 
 // VLDL, LDL and the two risk ratios of a panel, stored beside its TG record (never shown as rows).
