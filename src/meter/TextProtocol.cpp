@@ -42,10 +42,13 @@ constexpr int kShortTailBytes = 4;
 constexpr size_t kNameSize = 32;
 struct AnalyteName {
   const char* name;  // compared without regard to case
-  int analyte;       // selects the mmol/L factor below
+  int analyte;       // 0 glucose, 1 uric acid, 2 cholesterol
   int index;         // meter category index
+  double mgPerMmol;  // a value sent in mmol/L times this is the mg/dL we store
 };
-constexpr AnalyteName kAnalyteNames[3] = {{"Uric Acid", 1, 1}, {"Glucose", 0, 0}, {"Cholesterol", 2, 2}};
+constexpr AnalyteName kAnalyteNames[3] = {
+    {"Uric Acid", 1, 1, 168.1}, {"Glucose", 0, 0, 18.0}, {"Cholesterol", 2, 2, 38.66}};
+constexpr int kDefaultAnalyte = 0;  // glucose, also for a header naming none we know
 
 // ---- Record lines: number, year, month, day, hour, minute, value[, unit] CR LF -------------------
 constexpr size_t kLineSize = 256;  // a line that reaches this length without CR LF is complete
@@ -104,11 +107,9 @@ bool ToDouble(const std::string& text, double& value) {
 
 // mg/dL per mmol/L of the analyte a variant 2 header names.
 double AnalyteFactor(int analyte) {
-  switch (analyte) {
-    case 1: return 168.1;
-    case 2: return 38.66;
-    default: return 18.0;
-  }
+  for (const AnalyteName& known : kAnalyteNames)
+    if (known.analyte == analyte) return known.mgPerMmol;
+  return AnalyteFactor(kDefaultAnalyte);
 }
 
 ByteRead ReadOne(ITransport* line, uint8_t& byte) {
@@ -199,7 +200,7 @@ int CTextProtocol::IdentifyData() {
     m_analyte = known.analyte;
     return known.index + 1;
   }
-  m_analyte = 0;
+  m_analyte = kDefaultAnalyte;
   return -1;
 }
 

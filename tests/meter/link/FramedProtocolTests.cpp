@@ -56,6 +56,19 @@ TEST(FrameBuilding, TransferRequestGoesOutWhole) {
   EXPECT_EQ(meter.ReadAvailable(), kGlucoseTransfer5);
 }
 
+// A meter whose end of the line is gone: the request fails as a write, and the program is not
+// killed by SIGPIPE for trying.
+TEST(FrameBuilding, RequestToAMeterThatHungUpFails) {
+  SocketMeter meter;
+  CMeterLink link;
+  link.AdoptPort(meter.TakeProgramEnd(), LinkCableFramed);
+  meter.HangUp();
+  EXPECT_FALSE(link.RequestRecords(0, 1, 5));
+  EXPECT_EQ(link.LastFailure(), LinkFailure::WriteFailed);
+  EXPECT_EQ(link.QueryRecordCount(0), 0) << "over the cable a failed write reads as an empty category";
+  EXPECT_EQ(link.LastFailure(), LinkFailure::WriteFailed);
+}
+
 TEST(CategoryCommands, CodesAndMaskConditions) {
   const uint16_t counts[7] = {0x40, 0x50, 0x60, 0x70, 0xB0, 0xC0, 0xE0};
   for (int i = 0; i < 7; ++i) {
