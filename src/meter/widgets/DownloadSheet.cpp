@@ -114,7 +114,7 @@ CDownloadSheet::~CDownloadSheet() {
 
 void CDownloadSheet::FinishForExit() {
   {
-    std::lock_guard<std::mutex> lock(m_warningMutex);
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
     m_bClosing = true;
   }
   m_warningClosed.notify_all();
@@ -262,7 +262,7 @@ bool CDownloadSheet::CanLeave() {
 void CDownloadSheet::Start() {
   if (m_bRunning) return;
   {
-    std::lock_guard<std::mutex> lock(m_warningMutex);
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
     m_bClosing = false;
   }
   // A missing account gets its status line (posted) and nothing else.
@@ -307,7 +307,7 @@ void CDownloadSheet::OnStartButtonEnabled(bool enabled) {
 }
 
 void CDownloadSheet::ShowConnectionWarning(const std::u16string& text) {
-  std::unique_lock<std::mutex> lock(m_warningMutex);
+  std::unique_lock<std::mutex> lock(m_handOverMutex);
   if (m_bClosing) return;
   m_bWarningDone = false;
   Post([this, message = Q(text)] {
@@ -315,13 +315,13 @@ void CDownloadSheet::ShowConnectionWarning(const std::u16string& text) {
     // The download has given up by now: the sheet may be left again.
     m_bRunning = false;
     {
-      std::lock_guard<std::mutex> closing(m_warningMutex);
+      std::lock_guard<std::mutex> closing(m_handOverMutex);
       if (m_bClosing) return;  // the program is ending: no dialog any more
     }
     RunWarning(this, message);
     if (!self) return;  // destroyed while the dialog was up; the destructor let the worker go
     {
-      std::lock_guard<std::mutex> done(m_warningMutex);
+      std::lock_guard<std::mutex> done(m_handOverMutex);
       m_bWarningDone = true;
     }
     m_warningClosed.notify_all();
@@ -332,7 +332,7 @@ void CDownloadSheet::ShowConnectionWarning(const std::u16string& text) {
 
 void CDownloadSheet::OnAccountWriteBack(const AccountWriteBack& writeBack) {
   {
-    std::lock_guard<std::mutex> lock(m_warningMutex);
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
     m_pendingWriteBack = writeBack;
   }
   Post([this] { ApplyPendingWriteBack(); });
@@ -341,7 +341,7 @@ void CDownloadSheet::OnAccountWriteBack(const AccountWriteBack& writeBack) {
 void CDownloadSheet::ApplyPendingWriteBack() {
   std::optional<AccountWriteBack> writeBack;
   {
-    std::lock_guard<std::mutex> lock(m_warningMutex);
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
     writeBack.swap(m_pendingWriteBack);
   }
   if (!writeBack || !writeBack->Apply(m_accounts)) return;

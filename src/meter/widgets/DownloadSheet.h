@@ -134,13 +134,14 @@ class CDownloadSheet : public CSheet, public IDownloadObserver {
   QLabel* m_pStatus = nullptr;
   CColorListCtrl* m_pTable = nullptr;
 
-  // The worker waits here while the warning dialog is up; closing lets it go without the dialog.
-  std::mutex m_warningMutex;
+  // What the worker and this thread hand each other. The worker waits while the warning dialog
+  // is up; closing lets it go without the dialog.
+  std::mutex m_handOverMutex;
   std::condition_variable m_warningClosed;
   bool m_bWarningDone = false;
   bool m_bClosing = false;
   // Left by the worker for this thread; taken by whichever comes first of the posted call and
-  // FinishForExit. Guarded by m_warningMutex.
+  // FinishForExit.
   std::optional<AccountWriteBack> m_pendingWriteBack;
 
   // Declared last: the engine is stopped (joined) before the link and the controls go.
