@@ -3,7 +3,9 @@
 // whole download is set against the pure wire time of every byte exchanged in both directions:
 // their ratio is what the program adds to the line itself. idle_s is the part of it in which the
 // meter waited for the program's next request. The unpaced run (second argument 0) shows the
-// program's own cost without any line at all.
+// program's own cost without any line at all. A third argument of 1 spoils the checksum of one
+// glucose frame in the middle: the download then discards the rest of that transfer until the
+// line is quiet and reads the other categories, and the time shows what that recovery costs.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -45,14 +47,17 @@ void BM_DownloadOrlanth(benchmark::State& state) {
   options.model = sim::SimModel::Orlanth;
   options.results = sim::GenerateResults(options.model, 2014, results);
   options.pace = state.range(1) != 0;
+  const bool spoiled = state.range(2) != 0;
+  if (spoiled) options.faults = {{sim::FaultKind::BadChecksum, sim::FaultTarget::Record, 0, 10}};
+  const DownloadOutcome expected = spoiled ? DownloadOutcome::Incomplete : DownloadOutcome::Completed;
 
   double total = 0.0, wire = 0.0, idle = 0.0;
   uint64_t bytes = 0;
   int rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    char pattern[] = "/tmp/tellumar-download-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tellumar-download-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data());
     CStore store(dir);
     std::unique_ptr<CAccountList> accounts = store.LoadAccounts(0);
     AccountInfo info = MakeDefaultAccountInfo(0, false);
@@ -84,7 +89,7 @@ void BM_DownloadOrlanth(benchmark::State& state) {
     idle += counters.idleSeconds;
     bytes += counters.bytesIn + counters.bytesOut;
     rows = observer.rows;
-    if (observer.result.outcome != DownloadOutcome::Completed) state.SkipWithError("download did not complete");
+    if (observer.result.outcome != expected) state.SkipWithError("download did not end as expected");
     meter.Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -98,7 +103,14 @@ void BM_DownloadOrlanth(benchmark::State& state) {
   state.counters["idle_s"] = idle / n;
   state.counters["ratio"] = wire > 0 ? total / wire : 0.0;
 }
-BENCHMARK(BM_DownloadOrlanth)->Args({1000, 1})->Args({1000, 0})->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DownloadOrlanth)
+    ->Args({1000, 1, 0})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 1})
+    ->Args({1000, 0, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tellumar

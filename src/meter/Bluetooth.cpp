@@ -1,6 +1,8 @@
 // Bluetooth: the devices BlueZ already knows (over the system D-Bus) and an RFCOMM socket on
 // channel 1.
 
+#include "meter/Bluetooth.h"
+
 #include <bluetooth/bluetooth.h>
 #include <bluetooth/rfcomm.h>
 #include <fcntl.h>
@@ -15,7 +17,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "meter/MeterLink.h"
 #include "meter/ProtocolUtil.h"
 
 namespace tellumar {
@@ -191,51 +192,18 @@ class CBlueZDirectory : public IBluetoothDirectory {
 
 std::unique_ptr<IBluetoothDirectory> MakeBlueZDirectory() { return std::make_unique<CBlueZDirectory>(); }
 
-void CMeterLink::SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> directory) {
-  m_btDirectory = std::move(directory);
-}
-
-bool CMeterLink::IsMeterName(const std::string& name) {
+bool IsMeterName(const std::string& name) {
   // A shorter name is compared whole with the nine-letter word, so it never matches.
   return EqualsNoCase(std::string_view(name).substr(0, kBrandLength), kBrandWord);
 }
 
-bool CMeterLink::FindBluetoothMeter() {
-  m_mode = LinkClosed;
-  if (!m_btDirectory) m_btDirectory = MakeBlueZDirectory();
-  std::vector<BluetoothDevice> devices;
-  if (!m_btDirectory->ListDevices(devices)) return false;
-  for (const BluetoothDevice& device : devices) {
-    if (!IsMeterName(device.name)) continue;
-    m_btAddress = device.address;
-    m_btName = device.name;
-    return true;
-  }
-  return false;
-}
-
-bool CMeterLink::ReadSocketByte(uint8_t& byte, int waitMs) {
-  if (m_socket < 0) return false;
-  struct pollfd p {m_socket, POLLIN, 0};
-  int r;
-  do {
-    r = ::poll(&p, 1, waitMs);
-  } while (r < 0 && errno == EINTR);
-  if (r <= 0 || !(p.revents & POLLIN)) return false;
-  ssize_t n;
-  do {
-    n = ::recv(m_socket, &byte, 1, 0);
-  } while (n < 0 && errno == EINTR);
-  return n == 1;
-}
-
-bool CMeterLink::ConnectBluetooth() {
-  CloseSocket();
+bool CBluetoothSocket::Connect(const std::array<uint8_t, 6>& bdaddr) {
+  Close();
   const int fd = ::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM);
   if (fd < 0) return false;
   struct sockaddr_rc address {};
   address.rc_family = AF_BLUETOOTH;
-  std::memcpy(&address.rc_bdaddr, m_btAddress.data(), m_btAddress.size());
+  std::memcpy(&address.rc_bdaddr, bdaddr.data(), bdaddr.size());
   address.rc_channel = kRfcommChannel;
   int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   if (r != 0 && errno == EINPROGRESS) {
@@ -255,9 +223,8 @@ bool CMeterLink::ConnectBluetooth() {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  m_socket = fd;
-  // A failed handshake leaves the socket open until the next connect or the link's end.
-  return HandshakeBluetooth();
+  Adopt(fd);
+  return true;
 }
 
 }  // namespace tellumar

@@ -19,35 +19,27 @@
 namespace tellumar {
 namespace {
 
-// String ids of what the download shows.
-enum : int32_t {
-  kTextNotConnected = 219,
-  kTextAccountMissing = 222,
-  kTextDetectingBluetooth = 223,
-  kTextConnectingBluetooth = 224,
-  kTextBluetoothConnectFail = 225,
-  kTextBluetoothNotReady = 226,
-  kTextDetectingCable = 227,
-  kTextConnecting = 228,
-  kTextConnectFail = 229,
-  kTextCableNotFound = 230,
-  kTextNoData = 273,
-  kTextDownload = 287,
-  kTextGlucose = 275,
-  kTextUricAcid = 276,
-  kTextCholesterol = 277,
-  kTextTg = 317,
-  kTextHdl = 318,
-  kTextHemoglobin = 327,
+// What the status line and the table call each meter category (index 0-6): the data label of
+// "Download 3 Glucose data (...)" and the category column. A panel's three frames take the
+// texts of their analytes, marked "[MF]".
+struct CategoryTexts {
+  int32_t dataLabel;
+  int32_t name;
 };
+constexpr CategoryTexts kCategoryTexts[kCategoryCount] = {
+    {kStrGlucoseData, kStrGlucose}, {kStrUricAcidData, kStrUricAcid}, {kStrCholesterolData, kStrCholesterol},
+    {kStrHdlData, kStrHdl},         {kStrTgData, kStrTg},             {kStrMultiFunctionData, 0},
+    {kStrHemoglobinData, kStrHemoglobin},
+};
+constexpr int32_t kPanelFrameNames[3] = {kStrCholesterol, kStrHdl, kStrTg};
+constexpr int kFramesPerPanel = 3;
 
-// Per meter category index 0-6: the status line's data label and the table's category text (the
-// panel's text depends on the frame).
-constexpr int32_t kDataLabel[7] = {143, 144, 145, 315, 314, 316, 328};
-constexpr int32_t kCategoryText[7] = {kTextGlucose, kTextUricAcid, kTextCholesterol, kTextHdl, kTextTg, 0,
-                                      kTextHemoglobin};
+// English names of the categories for the log of failed exchanges (the command line's stderr).
+constexpr const char* kCategoryLogNames[kCategoryCount] = {"glucose", "uric acid",      "cholesterol", "HDL",
+                                                           "TG",      "multi-function", "hemoglobin"};
 
-constexpr const char* kModelNames[4] = {"Sorvandix Glucose Meter and Dovr Meter", "Sorvandix Orlanth Meter",
+// The models' own names, the same in every language: the page's model list and the command line.
+constexpr const char* kModelNames[kModelOrlanthBt + 1] = {"Sorvandix Glucose Meter and Dovr Meter", "Sorvandix Orlanth Meter",
                                         "Sorvandix Veskari Meter", "Sorvandix Orlanth BT Meter"};
 
 constexpr int kFramedBaud = 38400;
@@ -84,14 +76,17 @@ std::u16string DateText(const CDateTime& date) {
 // The meter's model from the name it reports: the Orlanth name exactly, the Veskari name by its
 // first seven letters in any case.
 int ModelFromName(const std::string& name) {
-  if (name == "Orlanth") return kModelOrlanth;
-  if (EqualsNoCase(std::string_view(name).substr(0, 7), "Veskari")) return kModelVeskari;
+  constexpr std::string_view kOrlanth = "Orlanth", kVeskari = "Veskari";
+  if (name == kOrlanth) return kModelOrlanth;
+  if (EqualsNoCase(std::string_view(name).substr(0, kVeskari.size()), kVeskari)) return kModelVeskari;
   return kModelNone;
 }
 
 }  // namespace
 
-const char* MeterModelName(int model) { return model >= 0 && model < 4 ? kModelNames[model] : nullptr; }
+const char* MeterModelName(int model) {
+  return model >= kModelGlucoseDovr && model <= kModelOrlanthBt ? kModelNames[model] : nullptr;
+}
 
 bool AccountWriteBack::Apply(CAccountList& accounts) const {
   CAccount* account = accounts.FindAccount(accountId);
@@ -101,6 +96,15 @@ bool AccountWriteBack::Apply(CAccountList& accounts) const {
   info.m_nLastYear = lastYear;
   info.m_dtLastUpdate = lastUpdate;
   return true;
+}
+
+std::string DescribeExchangeFailure(const ExchangeFailure& failure) {
+  const char* category =
+      failure.index >= 0 && failure.index < kCategoryCount ? kCategoryLogNames[failure.index] : "unknown";
+  static constexpr const char* kExchangeNames[3] = {" mask", " count", " records"};
+  std::string text = std::string(category) + kExchangeNames[failure.exchange];
+  if (failure.exchange == ExchangeFailure::Records) text += " after " + std::to_string(failure.position);
+  return text + ": " + DescribeFailure(failure.failure);
 }
 
 std::string PortPermissionHint(const PortOpenError& error) {
@@ -113,8 +117,9 @@ std::string PortPermissionHint(const PortOpenError& error) {
 // One download: the worker's state from the connection to the last saved year.
 class CDownloadEngine::Run {
  public:
-  Run(CMeterLink& link, CStore& store, IDownloadObserver& observer, CAccount& account)
-      : m_link(link), m_store(store), m_observer(observer), m_account(account),
+  Run(CMeterLink& link, CStore& store, IDownloadObserver& observer, CAccount& account,
+      const std::atomic<bool>& stopRequested)
+      : m_link(link), m_store(store), m_observer(observer), m_account(account), m_stopRequested(stopRequested),
         m_language(account.Info().m_nLanguage * 1000) {}
 
   DownloadResult Execute(bool bluetoothEnabled);
@@ -123,9 +128,17 @@ class CDownloadEngine::Run {
   std::u16string Text(int32_t id) const { return GetString(id + m_language); }
   void Status(const std::u16string& text);
   void Status(int32_t id) { Status(Text(id)); }
+  bool Stopping() const { return m_stopRequested.load(); }
   int Connect(bool bluetoothEnabled, int32_t& failure);
+  void FailConnection(int32_t failure);
   void ReadCategories(int identified);
+  void ReadCategory(int index);
+  void NoteFailure(ExchangeFailure::Exchange exchange, int index, int position);
+  void ShowFinalStatus();
   void TakeRecord(int index, int position, TestValue record);
+  void NoteYear(const CDateTime& when);
+  void StorePanelDerived(const TestValue& tg);
+  std::array<std::u16string, 5> RowCells(int index, int position, const TestValue& record) const;
   void SwitchYear(int year);
   void SaveLoadedYear();
   void Store(const TestValue& record, bool meterRecord);
@@ -134,11 +147,13 @@ class CDownloadEngine::Run {
   CStore& m_store;
   IDownloadObserver& m_observer;
   CAccount& m_account;
+  const std::atomic<bool>& m_stopRequested;
   const int32_t m_language;
   DownloadResult m_result;
-  std::u16string m_lastStatus;  // without the note about unsaved years
+  std::u16string m_lastStatus;  // without the notes about damaged and unsaved years
   std::u16string m_note;
   std::vector<int> m_damagedYears;  // loaded damaged and not saved since
+  bool m_stopped = false;
 
   int m_loadedYear = -1;
   std::unique_ptr<CTestDataList> m_yearList;
@@ -162,29 +177,35 @@ DownloadResult CDownloadEngine::Run::Execute(bool bluetoothEnabled) {
   int32_t failure = 0;
   const int model = Connect(bluetoothEnabled, failure);
   if (failure != 0) {
-    if (m_link.LastOpenError().error != 0) m_result.portError = m_link.LastOpenError();
-    Status(failure);
-    m_observer.OnMarquee(false);
-    m_observer.OnStartButtonEnabled(true);
-    m_observer.ShowConnectionWarning(Text(kTextNotConnected));
-    // The port stays as it is: the next download reopens it, the link's owner closes it.
-    m_result.outcome = DownloadOutcome::NotConnected;
+    FailConnection(failure);
     return std::move(m_result);
   }
-
-  m_result.model = model;
-  m_observer.OnSelectModel(model);
-  const int identified = m_link.IdentifyData();
-  if (identified == -1) {
-    Status(kTextNoData);
-    m_result.outcome = DownloadOutcome::NoData;
+  if (Stopping()) {
+    m_result.outcome = DownloadOutcome::Stopped;
+    Status(kStrDownloadStopped);
   } else {
-    ReadCategories(identified);
-    SaveLoadedYear();
-    const AccountInfo& info = m_account.Info();
-    m_observer.OnAccountWriteBack(
-        AccountWriteBack{info.m_nAccountId, info.m_nFirstYear, info.m_nLastYear, info.m_dtLastUpdate});
-    m_result.outcome = DownloadOutcome::Completed;
+    m_result.model = model;
+    m_observer.OnSelectModel(model);
+    const int identified = m_link.IdentifyData();
+    if (identified == -1 && m_link.LastFailure() != LinkFailure::None) {
+      // The meter answered the handshake but would not say what it holds: that is no empty
+      // meter, and the user must connect it again.
+      m_link.SendLinkControl(kLinkEnd);
+      m_link.Close();
+      FailConnection(kStrConnectMeterFail);
+      return std::move(m_result);
+    }
+    if (identified == -1) {
+      Status(kStrNoDataToDownload);
+      m_result.outcome = DownloadOutcome::NoData;
+    } else {
+      ReadCategories(identified);
+      SaveLoadedYear();
+      const AccountInfo& info = m_account.Info();
+      m_observer.OnAccountWriteBack(
+          AccountWriteBack{info.m_nAccountId, info.m_nFirstYear, info.m_nLastYear, info.m_dtLastUpdate});
+      ShowFinalStatus();
+    }
   }
   m_link.SendLinkControl(kLinkEnd);  // tells a framed cable meter we are done; nothing rides on it
   m_link.Close();
@@ -193,74 +214,166 @@ DownloadResult CDownloadEngine::Run::Execute(bool bluetoothEnabled) {
   return std::move(m_result);
 }
 
+void CDownloadEngine::Run::FailConnection(int32_t failure) {
+  if (m_link.LastOpenError().error != 0) m_result.portError = m_link.LastOpenError();
+  Status(failure);
+  m_observer.OnMarquee(false);
+  m_observer.OnStartButtonEnabled(true);
+  if (!Stopping()) m_observer.ShowConnectionWarning(Text(kStrMeterNotConnected));
+  // The port stays as it is: the next download reopens it, the link's owner closes it.
+  m_result.outcome = DownloadOutcome::NotConnected;
+}
+
 int CDownloadEngine::Run::Connect(bool bluetoothEnabled, int32_t& failure) {
-  if (bluetoothEnabled) {
-    Status(kTextDetectingBluetooth);
+  if (bluetoothEnabled && !Stopping()) {
+    Status(kStrDetectingBluetooth);
     if (m_link.FindBluetoothMeter()) {
-      Status(kTextConnectingBluetooth);
+      Status(kStrConnectingBluetoothMeter);
       if (m_link.ConnectBluetooth()) return kModelOrlanthBt;
-      Status(kTextBluetoothConnectFail);
+      Status(kStrConnectBluetoothMeterFail);
     } else {
-      Status(kTextBluetoothNotReady);
+      Status(kStrBluetoothNotReady);
     }
   }
+  if (Stopping()) return kModelNone;
 
-  Status(kTextDetectingCable);
+  Status(kStrDetectingUsbLine);
   if (!m_link.FindCablePort()) {
-    failure = kTextCableNotFound;
+    failure = kStrUsbLineNotFound;
     return kModelNone;
   }
-  Status(kTextConnecting);
+  Status(kStrConnectingMeter);
   m_link.OpenPort(kFramedBaud);
   if (m_link.HandshakeFramedCable()) {
     m_link.SendLinkControl(kLinkFast);
     m_link.OpenPort(kFastBaud);
+    // A meter that cannot be reached at the faster rate cannot be read at all.
+    if (!m_link.IsPortOpen()) {
+      failure = kStrConnectMeterFail;
+      return kModelNone;
+    }
     std::string name;
     if (!m_link.QueryModelName(name)) name.clear();
     return ModelFromName(name);
   }
+  if (Stopping()) return kModelNone;
   m_link.OpenPort(kTextBaud);
   if (m_link.HandshakeText()) return kModelGlucoseDovr;
-  failure = kTextConnectFail;
+  failure = kStrConnectMeterFail;
   return kModelNone;
 }
 
 void CDownloadEngine::Run::ReadCategories(int identified) {
   // The line protocol names its one analyte; the framed protocol may hold any category.
   const int firstIndex = identified > 0 ? identified - 1 : 0;
-  const int lastIndex = identified > 0 ? identified - 1 : 6;
+  const int lastIndex = identified > 0 ? identified - 1 : kCategoryCount - 1;
   const uint16_t mask = m_link.QueryCategoryMask();
-  for (int index = firstIndex; index <= lastIndex; ++index) {
-    if (!CategoryInMask(index, mask)) continue;
-    const int32_t count = m_link.QueryRecordCount(index);
-    m_link.RequestRecords(index, 1, count);
-    if (count == 0) continue;
-    // Without a count (line protocol, or a spoiled count reply) the records run until one fails.
-    const int64_t frames = count < 0 ? INT64_MAX : (index == kMultiFunction ? 3LL * count : count);
-    for (int64_t position = 0; position < frames; ++position) {
-      TestValue record;
-      if (!m_link.ReadRecord(index, record)) break;
-      TakeRecord(index, static_cast<int>(position), std::move(record));
-    }
+  if (m_link.LastFailure() != LinkFailure::None) {
+    // Without the mask no category can be chosen; none is skipped unread in silence.
+    m_result.unreadUncounted = true;
+    m_result.failures.push_back({ExchangeFailure::Mask, firstIndex, 0, m_link.LastFailure()});
+    return;
   }
+  for (int index = firstIndex; index <= lastIndex && !m_stopped; ++index) {
+    if (CategoryInMask(index, mask)) ReadCategory(index);
+  }
+}
+
+void CDownloadEngine::Run::ReadCategory(int index) {
+  if (Stopping()) {
+    m_stopped = true;
+    return;
+  }
+  const int32_t count = m_link.QueryRecordCount(index);
+  if (m_link.LastFailure() != LinkFailure::None) NoteFailure(ExchangeFailure::Count, index, 0);
+  m_link.RequestRecords(index, 1, count);
+  if (count == 0) return;
+  // Without a count (line protocol, or a spoiled count reply) the records run until one fails.
+  const int64_t frames = count < 0 ? INT64_MAX : (index == kMultiFunction ? int64_t{kFramesPerPanel} * count : count);
+  int64_t position = 0;
+  for (; position < frames; ++position) {
+    if (Stopping()) {
+      m_stopped = true;
+      return;
+    }
+    TestValue record;
+    if (!m_link.ReadRecord(index, record)) break;
+    TakeRecord(index, static_cast<int>(position), std::move(record));
+  }
+  // The meter's end of the records (ETX) is no failure; anything else that ends the category
+  // before its count is.
+  if (position < frames && m_link.LastFailure() != LinkFailure::None) {
+    NoteFailure(ExchangeFailure::Records, index, static_cast<int>(position));
+    if (count > 0) m_result.unread += static_cast<int>(frames - position);
+    else m_result.unreadUncounted = true;
+  }
+}
+
+void CDownloadEngine::Run::NoteFailure(ExchangeFailure::Exchange exchange, int index, int position) {
+  m_result.failures.push_back({exchange, index, position, m_link.LastFailure()});
+  if (exchange == ExchangeFailure::Count) m_result.unreadUncounted = true;
+}
+
+// The last status line: the last row's, unless results are missing or the download was stopped.
+void CDownloadEngine::Run::ShowFinalStatus() {
+  if (m_stopped) {
+    m_result.outcome = DownloadOutcome::Stopped;
+    Status(kStrDownloadStopped);
+    return;
+  }
+  if (m_result.failures.empty()) {
+    m_result.outcome = DownloadOutcome::Completed;
+    return;
+  }
+  m_result.outcome = DownloadOutcome::Incomplete;
+  if (m_result.unreadUncounted || m_result.unread == 0) {
+    Status(kStrDownloadIncompleteUncounted);
+    return;
+  }
+  std::u16string text = Text(kStrDownloadIncomplete);
+  const size_t at = text.find(u"%d");
+  if (at != std::u16string::npos) text.replace(at, 2, Format("%d", m_result.unread));
+  Status(text);
 }
 
 void CDownloadEngine::Run::TakeRecord(int index, int position, TestValue record) {
   const bool panel = index == kMultiFunction;
   // A panel's TC and HDL frames are held for its TG frame whatever their dates.
-  if (panel && position % 3 == 0) m_panelTc = record.m_fValue;
-  if (panel && position % 3 == 1) m_panelHdl = record.m_fValue;
+  if (panel && position % kFramesPerPanel == 0) m_panelTc = record.m_fValue;
+  if (panel && position % kFramesPerPanel == 1) m_panelHdl = record.m_fValue;
 
   if (!record.m_dtTest.IsValid()) {
     ++m_result.skipped;
     return;
   }
+  NoteYear(record.m_dtTest);
+
+  if (index == kUricAcid && record.m_fValue >= 0) record.m_fValue /= 10.0f;
+  if (!panel) {
+    record.m_nCategory = index;
+  } else {
+    constexpr int32_t kStoredAs[kFramesPerPanel] = {kPanelCholesterol, kPanelHdl, kPanelTg};
+    record.m_nCategory = kStoredAs[position % kFramesPerPanel];
+    if (record.m_nCategory == kPanelTg) StorePanelDerived(record);
+  }
+  Store(record, true);
+
+  m_observer.OnInsertRow(m_result.rows, RowCells(index, position, record));
+  const int running = panel ? position / kFramesPerPanel + 1 : position + 1;
+  Status(Text(kStrDownload) + u" " + Format("%d", running) + u" " + Text(kCategoryTexts[index].dataLabel) + u" (" +
+         DateText(m_earliest) + u" ~ " + DateText(m_latest) + u")");
+  ++m_result.rows;
+}
+
+// The account's first and last year, the earliest and latest day of the status line, and the
+// year list the record goes into.
+void CDownloadEngine::Run::NoteYear(const CDateTime& when) {
+  const int year = when.GetYear();
   AccountInfo& info = m_account.Info();
-  const int year = record.m_dtTest.GetYear();
   if (info.m_nFirstYear == -1 || info.m_nFirstYear > year) info.m_nFirstYear = year;
   if (info.m_nLastYear == -1 || info.m_nLastYear < year) info.m_nLastYear = year;
 
-  const CDateTime day = record.m_dtTest.DatePart();
+  const CDateTime day = when.DatePart();
   if (m_firstResult) {
     m_earliest = m_latest = day;
     m_firstResult = false;
@@ -269,55 +382,38 @@ void CDownloadEngine::Run::TakeRecord(int index, int position, TestValue record)
   } else if (day > m_latest) {
     m_latest = day;
   }
-
   if (year != m_loadedYear) SwitchYear(year);
+}
 
-  if (index == kUricAcid && record.m_fValue >= 0) record.m_fValue /= 10.0f;
-
-  const int row = m_result.rows;
-  std::array<std::u16string, 5> cells;
-  cells[0] = Format("%7d", panel ? (record.m_nRecordNo - 1) / 3 + 1 : record.m_nRecordNo);
-  const int running = panel ? position / 3 + 1 : position + 1;
-
-  std::u16string category;
-  if (!panel) {
-    category = Text(kCategoryText[index]);
-    record.m_nCategory = index;
-  } else if (position % 3 == 0) {
-    category = Text(kTextCholesterol) + u"[MF]";
-    record.m_nCategory = kPanelCholesterol;
-  } else if (position % 3 == 1) {
-    category = Text(kTextHdl) + u"[MF]";
-    record.m_nCategory = kPanelHdl;
-  } else {
-    category = Text(kTextTg) + u"[MF]";
-    // The derived values are stored as computed, even when HDL 0 makes a ratio infinite.
-    const float tg = record.m_fValue;
-    const float vldl = tg / 5.0f;
-    const float ldl = m_panelTc - m_panelHdl - vldl;
-    const float derived[4] = {vldl, ldl, m_panelTc / m_panelHdl, ldl / m_panelHdl};
-    const int32_t categories[4] = {kPanelVldl, kPanelLdl, kPanelRiskFactor1, kPanelRiskFactor2};
-    for (int k = 0; k < 4; ++k) {
-      TestValue copy = record;
-      copy.m_nCategory = categories[k];
-      copy.m_fValue = derived[k];
-      Store(copy, false);
-    }
-    record.m_nCategory = kPanelTg;
+// VLDL, LDL and the two risk ratios of a panel, stored beside its TG record (never shown as rows).
+void CDownloadEngine::Run::StorePanelDerived(const TestValue& tg) {
+  // Stored as computed, even when HDL 0 makes a ratio infinite.
+  const float vldl = tg.m_fValue / 5.0f;
+  const float ldl = m_panelTc - m_panelHdl - vldl;
+  const std::pair<int32_t, float> derived[4] = {{kPanelVldl, vldl},
+                                                {kPanelLdl, ldl},
+                                                {kPanelRiskFactor1, m_panelTc / m_panelHdl},
+                                                {kPanelRiskFactor2, ldl / m_panelHdl}};
+  for (const auto& [category, value] : derived) {
+    TestValue copy = tg;
+    copy.m_nCategory = category;
+    copy.m_fValue = value;
+    Store(copy, false);
   }
+}
 
-  Store(record, true);
-
+std::array<std::u16string, 5> CDownloadEngine::Run::RowCells(int index, int position, const TestValue& record) const {
+  const bool panel = index == kMultiFunction;
+  std::array<std::u16string, 5> cells;
+  // A panel's frames are numbered 1, 4, 7, ... by the meter; the table shows the panel number.
+  cells[0] = Format("%7d", panel ? (record.m_nRecordNo - 1) / kFramesPerPanel + 1 : record.m_nRecordNo);
+  cells[1] = panel ? Text(kPanelFrameNames[position % kFramesPerPanel]) + u"[MF]" : Text(kCategoryTexts[index].name);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   record.m_dtTest.GetParts(y, mo, d, h, mi, s);
-  cells[1] = category;
   cells[2] = Format("%d/%d/%d", y, mo, d);
   cells[3] = Format("%02d:%02d", h, mi);
-  cells[4] = ValueText(record.m_nCategory, record.m_fValue, info.m_nTestUnit);
-  m_observer.OnInsertRow(row, cells);
-  Status(Text(kTextDownload) + u" " + Format("%d", running) + u" " + Text(kDataLabel[index]) + u" (" +
-         DateText(m_earliest) + u" ~ " + DateText(m_latest) + u")");
-  ++m_result.rows;
+  cells[4] = ValueText(record.m_nCategory, record.m_fValue, m_account.Info().m_nTestUnit);
+  return cells;
 }
 
 void CDownloadEngine::Run::SwitchYear(int year) {
@@ -385,12 +481,13 @@ bool CDownloadEngine::Start(const CAccountList& accounts, int32_t accountId) {
   if (m_running.load()) return false;
   const CAccount* account = accounts.FindAccount(accountId);
   if (account == nullptr) {
-    m_observer.OnStatus(GetString(kTextAccountMissing + accounts.GetLanguageOffset()));
+    m_observer.OnStatus(GetString(kStrGetAccountInformationFail + accounts.GetLanguageOffset()));
     return false;
   }
   // The previous worker has cleared the flag; it is at most returning from OnFinished.
   Join();
   m_account = *account;
+  m_stopRequested = false;
   m_running = true;
   m_thread = std::thread(&CDownloadEngine::Worker, this, m_bluetoothEnabled);
   return true;
@@ -403,7 +500,7 @@ void CDownloadEngine::Join() {
 void CDownloadEngine::Worker(bool bluetoothEnabled) {
   DownloadResult result;
   {
-    Run run(m_link, m_store, m_observer, m_account);
+    Run run(m_link, m_store, m_observer, m_account, m_stopRequested);
     result = run.Execute(bluetoothEnabled);
   }
   m_running = false;

@@ -40,10 +40,23 @@ const char* MeterModelName(int model);
 
 enum class DownloadOutcome {
   AccountMissing,  // "Get account information fail": nothing was started
-  NotConnected,    // no cable, or no meter answered: "Meter is not correctly connected"
+  NotConnected,    // no cable, no meter answered, or it would not say what it holds
   NoData,          // "No data to download"
   Completed,       // every category was read
+  Incomplete,      // an exchange failed: some results could not be read (the others are stored)
+  Stopped,         // stopped before its end (the program is ending); what was read is stored
 };
+
+// One exchange that failed during the reading of the categories.
+struct ExchangeFailure {
+  enum Exchange { Mask, Count, Records };
+  Exchange exchange = Records;
+  int index = 0;     // meter category index 0-6
+  int position = 0;  // Records: frames (or lines) of the category read before the failure
+  LinkFailure failure = LinkFailure::None;
+};
+// "glucose records after 3: bad checksum", for logs and the command line.
+std::string DescribeExchangeFailure(const ExchangeFailure& failure);
 
 // How a download ended, for the command line and the page's own bookkeeping.
 struct DownloadResult {
@@ -53,6 +66,11 @@ struct DownloadResult {
   int stored = 0;      // records newly stored, derived panel records included
   int duplicates = 0;  // meter records already in the store
   int skipped = 0;     // records without a valid date
+  // Incomplete: how many results the meter said it holds but could not be read, and whether
+  // there are more that nobody can count (a count or a text line that failed).
+  int unread = 0;
+  bool unreadUncounted = false;
+  std::vector<ExchangeFailure> failures;
   std::vector<int> unsavedYears;  // years whose record file could not be written
   std::vector<std::string> damagedFiles;  // year files that could not be read to their end
   PortOpenError portError;  // why the cable's port could not be opened (error 0: it could)
@@ -107,6 +125,9 @@ class CDownloadEngine {
   // the status "Get account information fail" (in the list's language) and nothing else: false.
   bool Start(const CAccountList& accounts, int32_t accountId);
   bool IsRunning() const { return m_running.load(); }
+  // Asks a running download to stop at its next exchange; it still saves every year it read and
+  // writes the account back. Only stores a flag, so a signal handler may call it.
+  void RequestStop() { m_stopRequested.store(true); }
   // Waits for the worker of the last download (if any) to end. Start, IsRunning and Join belong
   // to one thread, the one that owns the account list; never call them from an observer call.
   void Join();
@@ -120,6 +141,7 @@ class CDownloadEngine {
   IDownloadObserver& m_observer;
   bool m_bluetoothEnabled = true;
   std::atomic<bool> m_running{false};
+  std::atomic<bool> m_stopRequested{false};
   std::thread m_thread;
   // The account copy, written by Start before the worker starts; the worker's alone after that.
   CAccount m_account;

@@ -1,292 +1,164 @@
-// The link object and the framed protocol, common to the cable and the Bluetooth socket.
+// The link object: the link mode decides which line and which protocol every exchange uses.
 
 #include "meter/MeterLink.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace tellumar {
 
-namespace {
-
-constexpr uint16_t kCmdHandshake = 0x01;
-constexpr uint16_t kCmdLinkControl = 0x10;
-constexpr uint16_t kCmdCategoryMask = 0x30;
-constexpr uint16_t kCmdModelName = 0x31;
-constexpr uint16_t kLinkControlReply = 22;
-
-constexpr int kHeaderSize = 10;
-constexpr int kRecordDataSize = 9;
-
-// A meter spitting out bytes that never contain "$" must not keep an exchange alive forever.
-constexpr int kMaxNoiseBytes = 4096;
-
-constexpr int kReplyWaitMs = 1000;
-constexpr int kBluetoothHandshakeWaitMs = 3000;
-
-const uint16_t kCountCommands[7] = {0x40, 0x50, 0x60, 0x70, 0xB0, 0xC0, 0xE0};
-const uint16_t kMaskBits[7] = {0x01, 0x02, 0x04, 0x08, 0x08, 0x0C, 0x40};
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// The sum of every byte after "$" up to the end of the data.
-uint8_t Checksum(const uint8_t* frame, int dataSize) {
-  uint8_t sum = 0;
-  for (int i = 1; i < kHeaderSize + dataSize; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
-  return sum;
-}
-
-}  // namespace
-
-uint16_t CountCommand(int index) { return index >= 0 && index < 7 ? kCountCommands[index] : 0; }
-
-uint16_t TransferCommand(int index) {
-  return index >= 0 && index < 7 ? static_cast<uint16_t>(kCountCommands[index] + 1) : 0;
-}
-
-bool CategoryInMask(int index, uint16_t mask) {
-  if (index < 0 || index >= 7) return false;
-  return (mask & kMaskBits[index]) == kMaskBits[index];
-}
-
-CMeterLink::CMeterLink() = default;
-
-CMeterLink::~CMeterLink() {
-  ClosePort();
-  CloseSocket();
-}
-
-void CMeterLink::ClosePort() {
-  if (m_port >= 0) {
-    // Exclusive use ends with our use, even where another handle keeps the tty itself open.
-    ::ioctl(m_port, TIOCNXCL);
-    ::close(m_port);
+const char* DescribeFailure(LinkFailure failure) {
+  switch (failure) {
+    case LinkFailure::None: return "no failure";
+    case LinkFailure::NotOpen: return "link not open";
+    case LinkFailure::WriteFailed: return "request not sent";
+    case LinkFailure::Disconnected: return "meter disconnected";
+    case LinkFailure::Silence: return "no reply";
+    case LinkFailure::CutShort: return "reply cut short";
+    case LinkFailure::NoStartByte: return "no start byte";
+    case LinkFailure::BadMagic: return "bad frame start";
+    case LinkFailure::WrongCommand: return "reply to another command";
+    case LinkFailure::BadChecksum: return "bad checksum";
+    case LinkFailure::Oversize: return "oversize length";
+    case LinkFailure::ShortData: return "data missing";
+    case LinkFailure::BadParameter: return "bad parameter";
+    case LinkFailure::BadDate: return "bad date";
+    case LinkFailure::BadLine: return "bad record line";
+    case LinkFailure::BadValue: return "bad value";
   }
-  m_port = -1;
+  return "unknown failure";
 }
 
-void CMeterLink::CloseSocket() {
-  if (m_socket >= 0) ::close(m_socket);
-  m_socket = -1;
+CMeterLink::CMeterLink() { m_text.Use(&m_port); }
+
+CMeterLink::~CMeterLink() = default;
+
+void CMeterLink::SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> directory) {
+  m_btDirectory = std::move(directory);
+}
+
+void CMeterLink::SetSilentReadLimit(int reads) {
+  m_framed.SetSilentReadLimit(reads);
+  m_text.SetSilentReadLimit(reads);
+}
+
+void CMeterLink::SetQuietPeriodMs(int ms) {
+  m_framed.SetQuietPeriodMs(ms);
+  m_text.SetQuietPeriodMs(ms);
+}
+
+bool CMeterLink::FindCablePort() {
+  m_mode = LinkClosed;
+  return m_port.FindCablePort();
+}
+
+bool CMeterLink::FindBluetoothMeter() {
+  m_mode = LinkClosed;
+  if (!m_btDirectory) m_btDirectory = MakeBlueZDirectory();
+  std::vector<BluetoothDevice> devices;
+  if (!m_btDirectory->ListDevices(devices)) return false;
+  for (const BluetoothDevice& device : devices) {
+    if (!IsMeterName(device.name)) continue;
+    m_btAddress = device.address;
+    m_btName = device.name;
+    return true;
+  }
+  return false;
+}
+
+bool CMeterLink::ConnectBluetooth() {
+  // A failed handshake leaves the socket open until the next connect or the link's end.
+  if (!m_socket.Connect(m_btAddress)) return false;
+  return HandshakeBluetooth();
+}
+
+bool CMeterLink::AdoptBluetoothSocket(int fd) {
+  m_socket.Adopt(fd);
+  return HandshakeBluetooth();
+}
+
+bool CMeterLink::HandshakeBluetooth() {
+  m_framed.Use(&m_socket, false);
+  // The mode only becomes LinkBluetooth when the meter answered.
+  if (!Noted(m_framed.HandshakeBluetooth(), m_framed)) return false;
+  m_mode = LinkBluetooth;
+  return true;
+}
+
+void CMeterLink::AdoptPort(int fd, LinkMode mode) {
+  m_port.Adopt(fd);
+  m_framed.Use(&m_port, true);
+  m_mode = mode;
 }
 
 void CMeterLink::Close() {
   switch (m_mode) {
-    case LinkBluetooth:
-      CloseSocket();
-      break;
+    case LinkBluetooth: m_socket.Close(); break;
     case LinkCableFramed:
-    case LinkCableText:
-      ClosePort();
-      break;
-    case LinkClosed:
-      break;
+    case LinkCableText: m_port.Close(); break;
+    case LinkClosed: break;
   }
   m_mode = LinkClosed;
 }
 
-void CMeterLink::AdoptPort(int fd, LinkMode mode) {
-  ClosePort();
-  m_port = fd;
-  m_mode = mode;
-}
-
 bool CMeterLink::FramedLinkOpen() const {
-  return (m_mode == LinkBluetooth && m_socket >= 0) || (m_mode == LinkCableFramed && m_port >= 0);
+  return (m_mode == LinkBluetooth && m_socket.IsOpen()) || (m_mode == LinkCableFramed && m_port.IsOpen());
 }
 
-int CMeterLink::BuildFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n) {
-  if (n < 0) n = 0;
-  if (n > kMaxFrameData) n = kMaxFrameData;
-  m_tx.fill(0);
-  std::memcpy(m_tx.data(), "$VRX", 4);
-  m_tx[4] = static_cast<uint8_t>(command);
-  m_tx[5] = static_cast<uint8_t>(command >> 8);
-  m_tx[6] = static_cast<uint8_t>(parameter);
-  m_tx[7] = static_cast<uint8_t>(parameter >> 8);
-  m_tx[8] = static_cast<uint8_t>(n);
-  m_tx[9] = static_cast<uint8_t>(n >> 8);
-  if (n > 0 && data) std::memcpy(m_tx.data() + kHeaderSize, data, static_cast<size_t>(n));
-  m_tx[kHeaderSize + n] = Checksum(m_tx.data(), n);
-  return n + 11;
-}
+bool CMeterLink::TextLinkOpen() const { return m_mode == LinkCableText && m_port.IsOpen(); }
 
-bool CMeterLink::WriteFrame(int length) {
-  if (m_mode == LinkBluetooth) {
-    if (m_socket < 0) return false;
-    ssize_t sent = ::send(m_socket, m_tx.data(), static_cast<size_t>(length), MSG_NOSIGNAL);
-    return sent == length;
-  }
-  if (m_port < 0) return false;
-  int done = 0;
-  while (done < length) {
-    ssize_t w = ::write(m_port, m_tx.data() + done, static_cast<size_t>(length - done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<int>(w);
-  }
-  return true;
-}
-
-// Hunts for "$", then stores the frame. The buffer holds one frame of at most 21 data bytes: a
-// length field announcing more ends the frame at once, and CheckReply then refuses it.
-void CMeterLink::CollectFrame(int waitMs, int silentLimit) {
-  m_rx.fill(0);
-  m_rxCount = 0;
-  const bool overSocket = m_mode == LinkBluetooth;
-  int noise = 0;
-  for (;;) {
-    uint8_t byte = 0;
-    if (!(overSocket ? ReadSocketByte(byte, waitMs) : WaitPortByte(byte, silentLimit))) return;
-    if (m_rxCount == 0 && byte != '$') {
-      if (++noise > kMaxNoiseBytes) return;
-      continue;
-    }
-    m_rx[static_cast<size_t>(m_rxCount++)] = byte;
-    if (m_rxCount >= kHeaderSize) {
-      int n = Le16(&m_rx[8]);
-      if (n > kMaxFrameData) return;
-      if (m_rxCount >= n + 11) return;
-    }
-  }
-}
-
-void CMeterLink::ReceiveFrame(int waitMs) { CollectFrame(waitMs, m_silentReadLimit); }
-
-bool CMeterLink::CheckReply(uint16_t expectedCommand) const {
-  if (m_rxCount < 11) return false;
-  if (std::memcmp(m_rx.data(), "$VRX", 4) != 0) return false;
-  if (Le16(&m_rx[4]) != expectedCommand) return false;
-  int n = Le16(&m_rx[8]);
-  if (n > kMaxFrameData || m_rxCount < n + 11) return false;
-  return Checksum(m_rx.data(), n) == m_rx[static_cast<size_t>(kHeaderSize + n)];
-}
-
-bool CMeterLink::ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n) {
-  int length = BuildFrame(command, parameter, data, n);
-  if (!WriteFrame(length)) return false;
-  ReceiveFrame(kReplyWaitMs);
-  return CheckReply(command);
-}
+bool CMeterLink::NotOpen() { return Noted(false, LinkFailure::NotOpen); }
 
 bool CMeterLink::HandshakeFramedCable() {
-  if (m_port < 0) return false;
-  int length = BuildFrame(kCmdHandshake, 0, nullptr, 0);
-  if (!WriteFrame(length)) return false;
-  // The cable handshake reply is read as exactly one bare frame: a meter that does not answer
-  // at once is not a framed meter, and the text protocol is tried next.
-  m_rx.fill(0);
-  m_rxCount = 0;
-  for (int i = 0; i < 11; ++i) {
-    uint8_t byte = 0;
-    if (ReadPortByte(byte) != kReadByte) return false;
-    m_rx[static_cast<size_t>(m_rxCount++)] = byte;
-  }
-  if (!CheckReply(kCmdHandshake)) return false;
+  m_framed.Use(&m_port, true);
+  if (!Noted(m_framed.HandshakeCable(), m_framed)) return false;
   m_mode = LinkCableFramed;
   return true;
 }
 
-bool CMeterLink::HandshakeBluetooth() {
-  int length = BuildFrame(kCmdHandshake, 0, nullptr, 0);
-  // The send and the receive follow the link mode; the mode only stays LinkBluetooth when the
-  // meter answered.
-  m_mode = LinkBluetooth;
-  WriteFrame(length);
-  ReceiveFrame(kBluetoothHandshakeWaitMs);
-  if (CheckReply(kCmdHandshake)) return true;
-  m_mode = LinkClosed;
-  return false;
-}
-
-bool CMeterLink::AdoptBluetoothSocket(int fd) {
-  CloseSocket();
-  m_socket = fd;
-  return HandshakeBluetooth();
-}
-
 bool CMeterLink::SendLinkControl(uint16_t code) {
-  if (m_mode != LinkCableFramed || m_port < 0) return false;
-  int length = BuildFrame(kCmdLinkControl, code, nullptr, 0);
-  if (!WriteFrame(length)) return false;
-  CollectFrame(kReplyWaitMs, 2);
-  return CheckReply(kCmdLinkControl) && Le16(&m_rx[6]) == kLinkControlReply;
+  if (m_mode != LinkCableFramed || !m_port.IsOpen()) return NotOpen();
+  return Noted(m_framed.SendLinkControl(code), m_framed);
 }
 
 uint16_t CMeterLink::QueryCategoryMask() {
-  if (!FramedLinkOpen()) return 0xFFFF;
-  if (!ExchangeFrame(kCmdCategoryMask, 0, nullptr, 0)) return 0;
-  return Le16(&m_rx[6]);
+  if (!FramedLinkOpen()) return Noted<uint16_t>(0xFFFF, LinkFailure::None);
+  return Noted(m_framed.QueryCategoryMask(), m_framed);
 }
 
 bool CMeterLink::QueryModelName(std::string& name) {
   name.clear();
-  if (!FramedLinkOpen()) return false;
-  if (!ExchangeFrame(kCmdModelName, 0, nullptr, 0)) return false;
-  const int n = Le16(&m_rx[8]);
-  const char* text = reinterpret_cast<const char*>(m_rx.data() + kHeaderSize);
-  name.assign(text, strnlen(text, static_cast<size_t>(n)));
-  return true;
+  if (!FramedLinkOpen()) return NotOpen();
+  return Noted(m_framed.QueryModelName(name), m_framed);
 }
 
 int32_t CMeterLink::QueryRecordCount(int index) {
-  if (!FramedLinkOpen() || index < 0 || index >= 7) return -1;
-  int length = BuildFrame(CountCommand(index), 0, nullptr, 0);
-  if (!WriteFrame(length)) return m_mode == LinkCableFramed ? 0 : -1;
-  ReceiveFrame(kReplyWaitMs);
-  // A reply without its two count bytes would leave the count to whatever follows the header.
-  if (!CheckReply(CountCommand(index)) || Le16(&m_rx[8]) < 2) return -1;
-  return Le16(&m_rx[kHeaderSize]);
+  // The text protocol gives no count; that is no failure.
+  if (TextLinkOpen()) return Noted(-1, LinkFailure::None);
+  if (!FramedLinkOpen()) return Noted(-1, LinkFailure::NotOpen);
+  return Noted(m_framed.QueryRecordCount(index), m_framed);
 }
 
 bool CMeterLink::RequestRecords(int index, uint16_t first, int32_t count) {
-  if (!FramedLinkOpen() || index < 0 || index >= 7) return false;
-  const uint16_t count16 = static_cast<uint16_t>(count);
-  const uint8_t data[4] = {static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8),
-                           static_cast<uint8_t>(count16), static_cast<uint8_t>(count16 >> 8)};
-  int length = BuildFrame(TransferCommand(index), 0, data, 4);
-  return WriteFrame(length);
+  if (TextLinkOpen()) return Noted(false, LinkFailure::None);  // the text meter sends unasked
+  if (!FramedLinkOpen()) return NotOpen();
+  return Noted(m_framed.RequestRecords(index, first, count), m_framed);
 }
 
-bool CMeterLink::ReadFramedRecord(int index, TestValue& record) {
-  ReceiveFrame(kReplyWaitMs);
-  if (!CheckReply(TransferCommand(index))) return false;
-  if (Le16(&m_rx[8]) < kRecordDataSize) return false;
-  const uint8_t* d = m_rx.data() + kHeaderSize;
-  // Over the cable a date byte of 0xFF marks the end of what the meter holds for the category.
-  if (m_mode == LinkCableFramed && (d[3] == 0xFF || d[4] == 0xFF || d[5] == 0xFF || d[6] == 0xFF))
-    return false;
-  record = TestValue{};
-  record.m_nCategory = index;
-  record.m_nRecordNo = Le16(d);
-  record.m_dtTest = CDateTime::FromParts(2000 + d[2], d[3], d[4], d[5], d[6], 0);
-  record.m_fValue = static_cast<float>(Le16(d + 7));
+bool CMeterLink::HandshakeText() {
+  if (!Noted(m_text.Handshake(), m_text)) return false;
+  m_mode = LinkCableText;
   return true;
 }
 
-bool CMeterLink::ReadRecord(int index, TestValue& record) {
-  if (index < 0 || index >= 7) return false;
-  if (FramedLinkOpen()) return ReadFramedRecord(index, record);
-  if (m_mode == LinkCableText && m_port >= 0) return ReadTextRecord(index, record);
-  return false;
+int CMeterLink::IdentifyData() {
+  if (FramedLinkOpen()) return Noted(m_framed.IdentifyData(), m_framed);
+  if (TextLinkOpen()) return Noted(m_text.IdentifyData(), m_text);
+  return Noted(-1, LinkFailure::NotOpen);
 }
 
-int CMeterLink::IdentifyData() {
-  if (FramedLinkOpen()) {
-    const uint16_t mask = QueryCategoryMask();
-    if (m_mode == LinkCableFramed && mask == 0x00FF) return -1;
-    for (int i = 0; i < 7; ++i) {
-      if (!CategoryInMask(i, mask)) continue;
-      if (QueryRecordCount(i) > 0) return 0;
-    }
-    return -1;
-  }
-  if (m_mode == LinkCableText && m_port >= 0) return IdentifyText();
-  return -1;
+bool CMeterLink::ReadRecord(int index, TestValue& record) {
+  if (index < 0 || index >= kCategoryCount) return NotOpen();
+  if (FramedLinkOpen()) return Noted(m_framed.ReadRecord(index, record), m_framed);
+  if (TextLinkOpen()) return Noted(m_text.ReadRecord(index, record), m_text);
+  return NotOpen();
 }
 
 }  // namespace tellumar

@@ -1,6 +1,8 @@
 #pragma once
-// The link to a meter: the USB cable (a PL2303 serial bridge) or a Bluetooth RFCOMM socket, and
-// the two meter protocols spoken over it. Used only by the download worker while a download runs.
+// The link to a meter: which line is open (the USB cable or a Bluetooth RFCOMM socket) and which
+// protocol speaks over it (the framed protocol, FramedProtocol.h, or the text protocol,
+// TextProtocol.h). The exchanges below are the meter's interface; each goes to the protocol of
+// the link mode in force. Used only by the download worker while a download runs.
 
 #include <array>
 #include <cstdint>
@@ -8,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "meter/Bluetooth.h"
+#include "meter/FramedProtocol.h"
+#include "meter/LinkFailure.h"
+#include "meter/SerialPort.h"
+#include "meter/TextProtocol.h"
 #include "store/TestData.h"
 
 namespace tellumar {
@@ -19,33 +26,10 @@ enum LinkMode : int32_t {
   LinkCableText = 3,    // serial port open, text protocol
 };
 
-// A device the Bluetooth stack already knows.
-struct BluetoothDevice {
-  std::string name;
-  std::array<uint8_t, 6> address{};  // bdaddr_t byte order (least significant byte first)
-};
-
-// The Bluetooth stack's list of known devices (BlueZ over D-Bus in the program; a fixed list in
-// tests). ListDevices fails at once when there is no stack or no adapter.
-class IBluetoothDirectory {
- public:
-  virtual ~IBluetoothDirectory() = default;
-  virtual bool ListDevices(std::vector<BluetoothDevice>& devices) = 0;
-};
-std::unique_ptr<IBluetoothDirectory> MakeBlueZDirectory();
-
-// Why the cable's port could not be opened (kept for the user: a port that exists but is not
-// ours to open needs a different remedy than a missing meter).
-struct PortOpenError {
-  int error = 0;                 // errno of the failed open or configuration, 0 when none
-  std::string device;            // the device path that was tried
-  std::string group;             // the group that owns the device (for example "dialout")
-};
-
 class CMeterLink {
  public:
-  static constexpr size_t kFrameSize = 32;        // 10-byte header, at most 21 data bytes, checksum
-  static constexpr int kMaxFrameData = 21;
+  static constexpr size_t kFrameSize = CFramedProtocol::kFrameSize;
+  static constexpr int kMaxFrameData = CFramedProtocol::kMaxFrameData;
 
   CMeterLink();
   ~CMeterLink();
@@ -53,35 +37,32 @@ class CMeterLink {
   CMeterLink& operator=(const CMeterLink&) = delete;
 
   // --- set-up (the page or the command line, before a download) ---
-  void SetSysfsRoot(std::string root) { m_sysfsRoot = std::move(root); }       // default "/sys"
-  void SetDevRoot(std::string root) { m_devRoot = std::move(root); }           // default "/dev"
-  void SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> directory);  // default BlueZ
+  void SetSysfsRoot(std::string root) { m_port.SetSysfsRoot(std::move(root)); }  // default "/sys"
+  void SetDevRoot(std::string root) { m_port.SetDevRoot(std::move(root)); }      // default "/dev"
+  void SetBluetoothDirectory(std::unique_ptr<IBluetoothDirectory> directory);   // default BlueZ
   // Use this device for the cable and skip the search (command line --port, the demo meter).
-  void SetFixedPort(std::string device) { m_fixedPort = std::move(device); }
+  void SetFixedPort(std::string device) { m_port.SetFixedPort(std::move(device)); }
   // How many silent one-second reads in a row a cable exchange waits (for "$", inside a frame,
-  // for a text header or a text record line) before it fails; default 5, values below 1 count as 1.
-  // Link control gives up after two, the cable handshake after one, whatever this says.
-  void SetSilentReadLimit(int reads) { m_silentReadLimit = reads; }
+  // for a text header) before it fails; default 5, values below 1 count as 1. Link control
+  // gives up after two, the cable handshake and text record lines after one, whatever this says.
+  void SetSilentReadLimit(int reads);
+  // After a failed exchange the rest of the meter's reply is discarded until the line has been
+  // quiet this long, so the next request does not read it as its answer.
+  void SetQuietPeriodMs(int ms);
 
   // --- cable ---
-  // Finds the first USB serial device with vendor 067b and product 2303 (enumeration order) and
-  // takes its port number; link mode LinkClosed first.
-  bool FindCablePort();
-  const std::string& PortName() const { return m_portName; }
-  // Opens PortName() for exclusive use, raw, 8N1 at baud, and discards pending input. On failure
-  // the port stays closed and LastOpenError() says why (errno, device, owning group).
-  void OpenPort(int baud);
-  bool IsPortOpen() const { return m_port >= 0; }
-  const PortOpenError& LastOpenError() const { return m_openError; }
+  bool FindCablePort();  // link mode LinkClosed first
+  const std::string& PortName() const { return m_port.PortName(); }
+  void OpenPort(int baud) { m_port.Open(baud); }
+  bool IsPortOpen() const { return m_port.IsOpen(); }
+  const PortOpenError& LastOpenError() const { return m_port.LastOpenError(); }
 
   // --- Bluetooth ---
   bool FindBluetoothMeter();
-  bool ConnectBluetooth();
+  bool ConnectBluetooth();  // connect, then the framed handshake
   const std::string& BluetoothName() const { return m_btName; }
   const std::array<uint8_t, 6>& BluetoothAddress() const { return m_btAddress; }
-  // The meter's name rule: the first 9 characters equal "Sorvandix" without regard to case (a
-  // shorter name is compared whole, so it never matches).
-  static bool IsMeterName(const std::string& name);
+  static bool IsMeterName(const std::string& name) { return tellumar::IsMeterName(name); }
 
   // --- test and fuzz hooks: any connected stream fd stands in for the real transport ---
   // Takes ownership of fd as the Bluetooth socket and runs the Bluetooth handshake on it, exactly
@@ -92,19 +73,26 @@ class CMeterLink {
 
   void Close();
   LinkMode Mode() const { return m_mode; }
-  int TextVariant() const { return m_textVariant; }
-  int Analyte() const { return m_analyte; }
+  // Why the last exchange failed (None when it succeeded, or ended as the meter ends).
+  LinkFailure LastFailure() const { return m_failure; }
+  int TextVariant() const { return m_text.TextVariant(); }
+  int Analyte() const { return m_text.Analyte(); }
 
   // --- framed protocol ---
-  int BuildFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n);
-  void ReceiveFrame(int waitMs);
-  bool CheckReply(uint16_t expectedCommand) const;
-  const std::array<uint8_t, kFrameSize>& TransmitBuffer() const { return m_tx; }
+  int BuildFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n) {
+    return m_framed.BuildFrame(command, parameter, data, n);
+  }
+  bool CheckReply(uint16_t expectedCommand) const { return m_framed.CheckReply(expectedCommand); }
+  const std::array<uint8_t, kFrameSize>& TransmitBuffer() const { return m_framed.TransmitBuffer(); }
 
   bool HandshakeFramedCable();
-  bool SendLinkControl(uint16_t code);
+  bool SendLinkControl(uint16_t code);  // only in LinkCableFramed
+  // 0xFFFF when the link is neither LinkBluetooth nor LinkCableFramed (the text protocol never
+  // skips a category); 0 when the exchange failed.
   uint16_t QueryCategoryMask();
   bool QueryModelName(std::string& name);
+  // -1 when the reply is wrong, the link is not open and for the text protocol (no count); 0
+  // when the cable write of the request failed.
   int32_t QueryRecordCount(int index);
   bool RequestRecords(int index, uint16_t first, int32_t count);
 
@@ -112,46 +100,38 @@ class CMeterLink {
   bool HandshakeText();
 
   // --- both ---
+  // -1 nothing to download (LastFailure() None) or the meter would not say (not None); 0 the
+  // framed meter holds results; 1-3 the text meter's category index + 1.
   int IdentifyData();
   bool ReadRecord(int index, TestValue& record);
 
  private:
-  enum ReadResult { kReadFailed = -1, kReadSilent = 0, kReadByte = 1 };
-  ReadResult ReadPortByte(uint8_t& byte);         // one read of at most 1000 ms
-  bool ReadSocketByte(uint8_t& byte, int waitMs);  // false: wait expired, failed or closed
-  bool WaitPortByte(uint8_t& byte, int silentLimit);  // repeats silent reads up to the limit (at least 1)
-  bool WriteFrame(int length);                     // the whole transmit frame, over either link
-  bool ExchangeFrame(uint16_t command, uint16_t parameter, const uint8_t* data, int n);
-  void CollectFrame(int waitMs, int silentLimit);
-  bool HandshakeBluetooth();
   bool FramedLinkOpen() const;
-  void ClosePort();
-  void CloseSocket();
-  int IdentifyText();
-  bool ReadFramedRecord(int index, TestValue& record);
-  bool ReadTextRecord(int index, TestValue& record);
-  std::string m_sysfsRoot = "/sys";
-  std::string m_devRoot = "/dev";
-  std::string m_fixedPort;
-  std::string m_portName;
-  int m_port = -1;
-  int m_socket = -1;
+  bool TextLinkOpen() const;
+  // Records why the exchange of `protocol` that gave `result` failed (read only once the
+  // exchange has run); passes the result on.
+  template <typename T, typename Protocol>
+  T Noted(T result, const Protocol& protocol) {
+    m_failure = protocol.LastFailure();
+    return result;
+  }
+  template <typename T>
+  T Noted(T result, LinkFailure failure) {
+    m_failure = failure;
+    return result;
+  }
+  bool NotOpen();
+  bool HandshakeBluetooth();
+
+  CSerialPort m_port;
+  CBluetoothSocket m_socket;
+  CFramedProtocol m_framed;
+  CTextProtocol m_text;
   LinkMode m_mode = LinkClosed;
-  int m_textVariant = 0;
-  int m_analyte = 0;
-  int m_silentReadLimit = 5;
+  LinkFailure m_failure = LinkFailure::None;
   std::array<uint8_t, 6> m_btAddress{};
   std::string m_btName;
   std::unique_ptr<IBluetoothDirectory> m_btDirectory;
-  PortOpenError m_openError;
-  std::array<uint8_t, kFrameSize> m_tx{};
-  std::array<uint8_t, kFrameSize> m_rx{};
-  int m_rxCount = 0;
 };
-
-// Category index (0-6) → count and transfer command codes, and the mask condition.
-uint16_t CountCommand(int index);
-uint16_t TransferCommand(int index);
-bool CategoryInMask(int index, uint16_t mask);
 
 }  // namespace tellumar

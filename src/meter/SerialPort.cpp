@@ -1,5 +1,7 @@
 // The cable: a PL2303 USB serial bridge, found through sysfs and driven through termios.
 
+#include "meter/SerialPort.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,8 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <vector>
 
-#include "meter/MeterLink.h"
 #include "meter/ProtocolUtil.h"
 
 namespace tellumar {
@@ -27,7 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCableVendor = "067b";
 constexpr const char* kCableProduct = "2303";
-constexpr int kReadTimeoutMs = 1000;
 
 // The number of a "ttyUSB<n>" entry, or -1 for any other name.
 long TtyUsbNumber(const std::string& name) {
@@ -92,8 +93,15 @@ std::string OwningGroup(const std::string& device) {
 
 }  // namespace
 
-bool CMeterLink::FindCablePort() {
-  m_mode = LinkClosed;
+CSerialPort::~CSerialPort() { Close(); }
+
+void CSerialPort::Close() {
+  // Exclusive use ends with our use, even where another handle keeps the tty itself open.
+  if (m_fd >= 0) ::ioctl(m_fd, TIOCNXCL);
+  CFdTransport::Close();
+}
+
+bool CSerialPort::FindCablePort() {
   if (!m_fixedPort.empty()) {
     m_portName = m_fixedPort;
     return true;
@@ -117,8 +125,8 @@ bool CMeterLink::FindCablePort() {
   return false;
 }
 
-void CMeterLink::OpenPort(int baud) {
-  ClosePort();
+void CSerialPort::Open(int baud) {
+  Close();
   m_openError = PortOpenError{};
   m_openError.device = m_portName;
 
@@ -157,39 +165,7 @@ void CMeterLink::OpenPort(int baud) {
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(errno);
 
   ::tcflush(fd, TCIFLUSH);
-  m_port = fd;
-}
-
-CMeterLink::ReadResult CMeterLink::ReadPortByte(uint8_t& byte) {
-  if (m_port < 0) return kReadFailed;
-  struct pollfd p {m_port, POLLIN, 0};
-  int r;
-  do {
-    r = ::poll(&p, 1, kReadTimeoutMs);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) return kReadFailed;
-  if (r == 0) return kReadSilent;
-  if (p.revents & POLLNVAL) return kReadFailed;
-  if (!(p.revents & POLLIN)) return kReadFailed;  // hang-up or error with nothing to read
-  ssize_t n;
-  do {
-    n = ::read(m_port, &byte, 1);
-  } while (n < 0 && errno == EINTR);
-  if (n == 1) return kReadByte;
-  if (n < 0 && errno == EAGAIN) return kReadSilent;
-  return kReadFailed;  // end of file: the device went away
-}
-
-bool CMeterLink::WaitPortByte(uint8_t& byte, int silentLimit) {
-  const int limit = silentLimit < 1 ? 1 : silentLimit;
-  for (int silent = 0; silent < limit;) {
-    switch (ReadPortByte(byte)) {
-      case kReadByte: return true;
-      case kReadFailed: return false;
-      case kReadSilent: ++silent; break;
-    }
-  }
-  return false;
+  Adopt(fd);
 }
 
 }  // namespace tellumar

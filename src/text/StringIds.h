@@ -171,6 +171,9 @@ inline constexpr int32_t kStrDamagedYearCopied = 403;      // " (the record file
 inline constexpr int32_t kStrDamagedYear = 404;            // " (the record file of %1 was damaged)"
 inline constexpr int32_t kStrYearNotSaved = 405;           // " (could not save the results of %1)"
 //
+inline constexpr int32_t kStrDownloadIncomplete = 410;           // Download incomplete: %d results could not be read
+inline constexpr int32_t kStrDownloadIncompleteUncounted = 411;  // Download incomplete: some results could not be read
+inline constexpr int32_t kStrDownloadStopped = 412;              // Download stopped: the results not read yet stay in the meter
 // 420-449: report page, export and summary
 inline constexpr int32_t kStrSummary = 420;             // Summary
 inline constexpr int32_t kStrSummaryCount = 421;        // Number of results

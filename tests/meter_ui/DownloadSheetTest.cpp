@@ -26,6 +26,8 @@
 #include "store/AccountList.h"
 #include "store/Store.h"
 #include "store/TestDataList.h"
+#include "text/StringIds.h"
+#include "text/StringTable.h"
 #include "uikit/BmpButton.h"
 #include "uikit/BmpCheckBox.h"
 #include "uikit/ColorListCtrl.h"
@@ -310,12 +312,14 @@ TEST_F(DownloadSheetTest, EmptyMeterHasNoDataToDownload) {
   EXPECT_EQ(Ann().m_dtLastUpdate.m_dt, stamp.m_dt);
 }
 
-TEST_F(DownloadSheetTest, MissingAccountOnlySaysSo) {
+TEST_F(DownloadSheetTest, MissingAccountOnlySaysSoInTheSystemLanguage) {
+  // Nobody is logged in that the list knows, so the system's language speaks.
+  m_list->m_nSystemLanguage = kLanguageTraditionalChinese;
   m_list->m_nCurrentAccountId = 999;
   m_sheet->Start();
   EXPECT_FALSE(m_sheet->IsRunning());
   Pump();
-  EXPECT_EQ(m_sheet->StatusText(), "Get account information fail");
+  EXPECT_EQ(m_sheet->StatusText(), Text(kStrGetAccountInformationFail + kLanguageTraditionalChinese));
   EXPECT_TRUE(m_sheet->StartButton()->m_bEnabled);
 }
 
@@ -409,15 +413,22 @@ TEST_F(DownloadSheetTest, NoTextIsCutOffInAnyLanguage) {
     Ann().m_nLanguage = language;
     m_sheet->Refresh();
     const int offset = language * 1000;
-    // The longest status line a download writes.
-    m_sheet->OnStatus((Text(287 + offset) + " 65535 " + Text(316 + offset) + " (2009/01/03 ~ 2012/12/30)").toStdU16String());
-    Pump();
-    for (QLabel* label : m_sheet->Labels()) {
-      SCOPED_TRACE(label->text().toStdString());
-      const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | int(label->alignment());
-      const QRect needed = QFontMetrics(label->font()).boundingRect(label->contentsRect(), flags, label->text());
-      EXPECT_LE(needed.height(), label->contentsRect().height());
-      EXPECT_LE(needed.width(), label->contentsRect().width());
+    // The longest status lines a download writes: a row's, and the last lines of a download
+    // that did not read everything.
+    const QStringList statuses = {
+        Text(kStrDownload + offset) + " 65535 " + Text(kStrMultiFunctionData + offset) + " (2009/01/03 ~ 2012/12/30)",
+        Text(kStrDownloadIncomplete + offset).replace("%d", "65535"),
+        Text(kStrDownloadIncompleteUncounted + offset), Text(kStrDownloadStopped + offset)};
+    for (const QString& status : statuses) {
+      m_sheet->OnStatus(status.toStdU16String());
+      Pump();
+      for (QLabel* label : m_sheet->Labels()) {
+        SCOPED_TRACE(label->text().toStdString());
+        const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | int(label->alignment());
+        const QRect needed = QFontMetrics(label->font()).boundingRect(label->contentsRect(), flags, label->text());
+        EXPECT_LE(needed.height(), label->contentsRect().height());
+        EXPECT_LE(needed.width(), label->contentsRect().width());
+      }
     }
     // Nothing stands on anything else.
     QList<QWidget*> parts = {m_sheet->ModelList(), m_sheet->StartButton(), m_sheet->ProgressBar(), m_sheet->Table()};
@@ -477,15 +488,16 @@ TEST_F(DownloadSheetTest, DestroyedWhileTheWorkerWaitsForTheWarning) {
   EXPECT_EQ(OpenWarning(), nullptr);
 }
 
-TEST_F(DownloadSheetTest, DestroyedWhileReadingFinishesTheDownloadFirst) {
+TEST_F(DownloadSheetTest, DestroyedWhileReadingStopsAndKeepsWhatItRead) {
   sim::SimOptions options;
   options.model = sim::SimModel::Orlanth;
   options.results = sim::GenerateResults(options.model, 11, 150);
+  options.pace = true;  // the line's own speed: the download is still reading when the sheet goes
   Connect(options);
   m_sheet->Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->Table()->GetItemCount() > 0 || !m_sheet->IsRunning(); }, 20000));
   m_sheet.reset();
-  // The worker saved every year it read before it ended.
+  // The worker stopped, saved every year it read and the account learnt them, on disk too.
   int stored = 0;
   for (int year = 2009; year <= 2012; ++year) {
     std::unique_ptr<CTestDataList> list;
@@ -493,74 +505,143 @@ TEST_F(DownloadSheetTest, DestroyedWhileReadingFinishesTheDownloadFirst) {
     stored += static_cast<int>(list->GetCount());
   }
   EXPECT_GT(stored, 0);
+  EXPECT_NE(Ann().m_nFirstYear, -1);
+  auto reread = CStore(m_dir.path().toStdString()).LoadAccounts(0);
+  ASSERT_NE(reread->FindAccount(m_ann), nullptr);
+  EXPECT_EQ(reread->FindAccount(m_ann)->Info().m_nFirstYear, Ann().m_nFirstYear);
+  EXPECT_EQ(reread->FindAccount(m_ann)->Info().m_nLastYear, Ann().m_nLastYear);
 }
 
-// The main road: log in, open the download page, press Start against the demo meter (the
-// environment variable sets the port), close the program and find every result with tellumar-cli.
-TEST(DownloadRoad, ResultsDownloadedInTheProgramAreFoundByTheCommandLine) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  CStore store(dir.path().toStdString());
-  auto list = store.LoadAccounts(0);
-  AccountInfo info = MakeDefaultAccountInfo(0, false);
-  info.m_strName = u"Ann";
-  list->AddAccount(std::make_unique<CAccount>(info), -1);
-  const int ann = list->m_nNextAccountId - 1;
+// The program as the user runs it: a store with Ann, the demo meter on the port the environment
+// names, the main window with Ann logged in and the download page open.
+class ProgramRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_store = std::make_unique<CStore>(m_dir.path().toStdString());
+    auto list = m_store->LoadAccounts(0);
+    AccountInfo info = MakeDefaultAccountInfo(0, false);
+    info.m_strName = u"Ann";
+    list->AddAccount(std::make_unique<CAccount>(info), -1);
+    m_ann = list->m_nNextAccountId - 1;
+    m_list = std::move(list);
+  }
+  void TearDown() override {
+    m_window.reset();
+    if (m_meter) m_meter->Stop();
+  }
 
+  void Open(const sim::SimOptions& options) {
+    m_meter = std::make_unique<sim::CMeterSim>(options);
+    std::string error;
+    ASSERT_TRUE(m_meter->Open(error)) << error;
+    m_meter->Start();
+    qputenv("TELLUMAR_METER_PORT", QByteArray::fromStdString(m_meter->SlavePath()));
+    m_window = std::make_unique<CMainWnd>(*m_store, std::move(m_list));
+    m_window->show();
+    bool loggedIn = false;
+    QTimer login;
+    login.setInterval(5);
+    QObject::connect(&login, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<CAccountDlg*>(QApplication::activeModalWidget())) {
+        login.stop();
+        m_window->Accounts().m_nCurrentAccountId = m_ann;
+        dlg->done(CAccountDlg::kLoggedIn);
+        loggedIn = true;
+      }
+    });
+    login.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loggedIn && !QApplication::activeModalWidget(); }, 5000));
+
+    // The download page reads the variable when it is first opened, as in the demo, where it is
+    // set for the whole run.
+    m_window->ShowPage(kPageDownload, 0);
+    qunsetenv("TELLUMAR_METER_PORT");
+    m_sheet = static_cast<CDownloadSheet*>(m_window->FunctionPage()->Sheet(kPageDownload));
+    ASSERT_TRUE(m_sheet->isVisible());
+  }
+
+  // What `tellumar-cli records Ann` lists, one line a record, in a fixed language.
+  QStringList CliRecords() {
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LANG", "C.UTF-8");
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.insert("LANGUAGE", "");
+    cli.setProcessEnvironment(environment);
+    cli.start(TELLUMAR_CLI_PATH, {"--documents", m_dir.path(), "records", "Ann"});
+    EXPECT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines.isEmpty());
+    if (!lines.isEmpty()) {
+      EXPECT_TRUE(lines[0].startsWith("year\t"));
+      lines.removeFirst();
+    }
+    return lines;
+  }
+
+  QTemporaryDir m_dir;
+  std::unique_ptr<CStore> m_store;
+  std::unique_ptr<CAccountList> m_list;
+  int m_ann = -1;
+  std::unique_ptr<sim::CMeterSim> m_meter;
+  std::unique_ptr<CMainWnd> m_window;
+  CDownloadSheet* m_sheet = nullptr;
+};
+
+// The main road: press Start against the demo meter, close the program and find every result
+// with tellumar-cli.
+TEST_F(ProgramRoad, ResultsDownloadedInTheProgramAreFoundByTheCommandLine) {
   sim::SimOptions options;
   options.model = sim::SimModel::Orlanth;
   options.results = sim::GenerateResults(options.model, 2014, 60);
-  sim::CMeterSim meter(options);
-  std::string error;
-  ASSERT_TRUE(meter.Open(error)) << error;
-  meter.Start();
+  Open(options);
   int rows = 0, records = 0;
-  for (const sim::SimResult& r : meter.SentResults()) {
+  for (const sim::SimResult& r : m_meter->SentResults()) {
     rows += r.category == 5 ? 3 : 1;
     records += r.category == 5 ? 7 : 1;  // a panel's three values and the four derived ones
   }
 
-  qputenv("TELLUMAR_METER_PORT", QByteArray::fromStdString(meter.SlavePath()));
-  auto window = std::make_unique<CMainWnd>(store, std::move(list));
-  window->show();
-  bool loggedIn = false;
-  QTimer login;
-  login.setInterval(5);
-  QObject::connect(&login, &QTimer::timeout, [&] {
-    if (auto* dlg = qobject_cast<CAccountDlg*>(QApplication::activeModalWidget())) {
-      login.stop();
-      window->Accounts().m_nCurrentAccountId = ann;
-      dlg->done(CAccountDlg::kLoggedIn);
-      loggedIn = true;
-    }
-  });
-  login.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loggedIn && !QApplication::activeModalWidget(); }, 5000));
-
-  // The download page reads the variable when it is first opened, as in the demo, where it is
-  // set for the whole run.
-  window->ShowPage(kPageDownload, 0);
-  qunsetenv("TELLUMAR_METER_PORT");
-  auto* sheet = static_cast<CDownloadSheet*>(window->FunctionPage()->Sheet(kPageDownload));
-  ASSERT_TRUE(sheet->isVisible());
-  QTest::mouseClick(sheet->StartButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->IsRunning(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->IsRunning(); }, 20000));
+  QTest::mouseClick(m_sheet->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->IsRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sheet->IsRunning(); }, 20000));
   Pump();
-  EXPECT_EQ(sheet->Table()->GetItemCount(), rows);
-  EXPECT_EQ(sheet->MeterModel(), kModelOrlanth);
-  EXPECT_TRUE(window->close());
-  window.reset();
-  meter.Stop();
+  EXPECT_EQ(m_sheet->Table()->GetItemCount(), rows);
+  EXPECT_EQ(m_sheet->MeterModel(), kModelOrlanth);
+  EXPECT_TRUE(m_window->close());
+  m_window.reset();
+  m_meter->Stop();
 
-  QProcess cli;
-  cli.start(TELLUMAR_CLI_PATH, {"--documents", dir.path(), "records", "Ann"});
-  ASSERT_TRUE(cli.waitForFinished(20000));
-  EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-  const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_FALSE(lines.isEmpty());
-  EXPECT_TRUE(lines[0].startsWith("year\t"));
-  EXPECT_EQ(lines.size() - 1, records);
+  EXPECT_EQ(CliRecords().size(), records);
+}
+
+// Closing the window while the meter is still sending stops the download at its next exchange;
+// what it read is on disk and the account file knows its years.
+TEST_F(ProgramRoad, ClosingTheWindowDuringADownloadKeepsWhatItRead) {
+  sim::SimOptions options;
+  options.model = sim::SimModel::Glucose;  // the line meter at 9600 baud: seconds for its results
+  for (int k = 0; k < 150; ++k) options.results.push_back({0, k + 1, 2011, 1 + k / 28, 1 + k % 28, 7, 30, 100 + k});
+  options.pace = true;
+  Open(options);
+
+  QTest::mouseClick(m_sheet->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->Table()->GetItemCount() >= 3; }, 20000));
+  ASSERT_TRUE(m_sheet->IsRunning());
+  EXPECT_TRUE(m_window->close());
+  EXPECT_FALSE(m_sheet->IsRunning());
+  const int shown = m_sheet->Table()->GetItemCount();
+  m_window.reset();
+  m_meter->Stop();
+
+  const QStringList records = CliRecords();
+  EXPECT_GE(records.size(), shown);
+  EXPECT_LT(records.size(), 150);
+  CStore reread(m_dir.path().toStdString());
+  auto accounts = reread.LoadAccounts(0);
+  ASSERT_NE(accounts->FindAccount(m_ann), nullptr);
+  EXPECT_EQ(accounts->FindAccount(m_ann)->Info().m_nFirstYear, 2011);
+  EXPECT_EQ(accounts->FindAccount(m_ann)->Info().m_nLastYear, 2011);
 }
 
 }  // namespace

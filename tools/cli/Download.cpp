@@ -2,7 +2,9 @@
 // table row printed as the page shows them; the account's years and change stamp are written
 // back to the account file at the end.
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ostream>
 
@@ -59,6 +61,49 @@ class CPrintingObserver : public IDownloadObserver {
   bool m_selected = false;  // the first selection is the reset at the start
 };
 
+CDownloadEngine* g_engine = nullptr;
+
+void OnTerminate(int) {
+  if (g_engine != nullptr) g_engine->RequestStop();
+}
+
+// While the download runs, Ctrl+C, a kill or a closed terminal stop it at its next exchange: the
+// years read so far are saved and the account file still learns them.
+class StopOnTerminate {
+ public:
+  explicit StopOnTerminate(CDownloadEngine& engine) {
+    g_engine = &engine;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &m_previous[i]);
+  }
+  ~StopOnTerminate() {
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &m_previous[i], nullptr);
+    g_engine = nullptr;
+  }
+  StopOnTerminate(const StopOnTerminate&) = delete;
+  StopOnTerminate& operator=(const StopOnTerminate&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+  std::array<struct sigaction, 3> m_previous{};
+};
+
+// The one stderr line of a download that did not read everything.
+std::string IncompleteReason(const DownloadResult& result) {
+  if (result.outcome == DownloadOutcome::Stopped) return "the download was stopped before its end";
+  std::string reason = "the download is incomplete";
+  if (!result.unreadUncounted) reason += ": " + std::to_string(result.unread) + " results could not be read";
+  if (!result.failures.empty()) {
+    reason += " (" + DescribeExchangeFailure(result.failures.front());
+    if (result.failures.size() > 1) reason += ", and " + std::to_string(result.failures.size() - 1) + " more";
+    reason += ")";
+  }
+  return reason;
+}
+
 }  // namespace
 
 int RunDownload(Context& context) {
@@ -86,11 +131,14 @@ int RunDownload(Context& context) {
     link.SetFixedPort(*port);
     engine.SetBluetoothEnabled(false);
   }
-  if (!engine.Start(*opened.accounts, account ? account->Info().m_nAccountId : -1)) {
-    context.out.flush();
-    return Fail(context, "no account named '" + parsed.positional[0] + "'");
+  {
+    StopOnTerminate stopOnTerminate(engine);
+    if (!engine.Start(*opened.accounts, account ? account->Info().m_nAccountId : -1)) {
+      context.out.flush();
+      return Fail(context, "no account named '" + parsed.positional[0] + "'");
+    }
+    engine.Join();
   }
-  engine.Join();
   const DownloadResult& result = observer.m_result;
   context.out.flush();
 
@@ -117,9 +165,16 @@ int RunDownload(Context& context) {
       status = kExitFailure;
     }
   }
-  if (result.outcome == DownloadOutcome::Completed) {
+  const bool read = result.outcome == DownloadOutcome::Completed || result.outcome == DownloadOutcome::Incomplete ||
+                    result.outcome == DownloadOutcome::Stopped;
+  if (read) {
     context.out << result.rows << " results read, " << result.stored << " records stored, " << result.duplicates
                 << " already stored\n";
+  }
+  if (result.outcome == DownloadOutcome::Incomplete || result.outcome == DownloadOutcome::Stopped) {
+    context.out.flush();
+    Fail(context, IncompleteReason(result));
+    status = kExitFailure;
   }
   return status;
 }

@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "  --name            the model name a framed meter reports\n"
     "  --mmol            the Dovr meter reports numbers in mmol/L\n"
     "  --pace            bytes take their time on the line (10 bits a byte at the current baud)\n"
-    "  --fault           kinds: noise silence checksum oversize ff-date stop;\n"
+    "  --fault           kinds: noise silence checksum oversize ff-date stop unplug;\n"
     "                    targets: handshake link mask name count record ack header\n"
     "  -h, --help        show this text\n"
     "  --version         show the version and the build date\n"

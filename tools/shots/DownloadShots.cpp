@@ -45,6 +45,19 @@ QPixmap GrabWithDialog(QWidget* window, QWidget* dialog) {
   return shot;
 }
 
+// Runs one whole download from a simulated meter built from `options`; false without a pty.
+bool DownloadFrom(CDownloadSheet* sheet, const sim::SimOptions& options) {
+  sim::CMeterSim meter(options);
+  std::string error;
+  if (!meter.Open(error)) return false;
+  meter.Start();
+  sheet->Link().SetFixedPort(meter.SlavePath());
+  sheet->Start();
+  WaitFor([&] { return !sheet->IsRunning(); });
+  meter.Stop();
+  return true;
+}
+
 CWarningDlg* OpenWarning() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (auto* dlg = qobject_cast<CWarningDlg*>(widget); dlg && dlg->isVisible()) return dlg;
@@ -92,6 +105,12 @@ void SaveDownloadShots(CMainWnd& window, const std::function<void(const QPixmap&
   save(Grab(&window), "22_download_after");
   meter.Stop();
 
+  // A frame spoilt in the middle of the glucose results: the last line says how many are missing.
+  sim::SimOptions spoilt = options;
+  spoilt.pace = false;
+  spoilt.faults = {{sim::FaultKind::BadChecksum, sim::FaultTarget::Record, 0, 3}};
+  if (DownloadFrom(sheet, spoilt)) save(Grab(&window), "22_download_incomplete");
+
   // No meter on the port: the warning is shot and closed from a timer in its own event loop.
   sheet->Link().SetFixedPort("/nonexistent/ttyUSB0");
   QTimer poll;
@@ -130,14 +149,8 @@ void SaveDownloadShots(CMainWnd& window, const std::function<void(const QPixmap&
     sim::SimOptions text;
     text.model = language == 1 ? sim::SimModel::Glucose : sim::SimModel::Orlanth;
     text.results = sim::GenerateResults(text.model, 7 + language, 30);
-    sim::CMeterSim textMeter(text);
-    if (!textMeter.Open(error)) continue;
-    textMeter.Start();
-    sheet->Link().SetFixedPort(textMeter.SlavePath());
-    sheet->Start();
-    WaitFor([&] { return !sheet->IsRunning(); });
-    save(Grab(&window), names[language - 1]);
-    textMeter.Stop();
+    if (language == 2) text.faults = {{sim::FaultKind::StopHalfWay, sim::FaultTarget::Record, 0, 2}};
+    if (DownloadFrom(sheet, text)) save(Grab(&window), names[language - 1]);
   }
   accounts.m_nCurrentAccountId = original;
   page->RefreshUserList(-1, -1);

@@ -9,6 +9,7 @@
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
+#include "meter/widgets/DownloadSheet.h"
 #include "uikit/Sheet.h"
 #include "uikit/Warn.h"
 #include "store/AccountList.h"
@@ -20,6 +21,12 @@
 namespace tellumar {
 namespace {
 constexpr QSize kDefaultSize(1024, 746);
+
+// Ending the program stops a running download at its next exchange; what it read is saved and
+// the account's years reach the list before the account file is written for the last time.
+void FinishDownloads(QWidget* window) {
+  for (CDownloadSheet* sheet : window->findChildren<CDownloadSheet*>()) sheet->FinishForExit();
+}
 }  // namespace
 
 QPolygon CMainWnd::WindowShape() {
@@ -92,6 +99,7 @@ CMainWnd::CMainWnd(CStore& store, std::unique_ptr<CAccountList> accounts, LoadPr
 CMainWnd::~CMainWnd() {
   // Normally the file was written when the window closed; a window destroyed without closing
   // still saves, and a failure can only go to the terminal now.
+  FinishDownloads(this);
   if (!m_bSaved && !m_store.SaveAccounts(*m_pAccounts))
     std::fprintf(stderr, "tellumar: could not write %s\n", m_store.AccountFilePath().c_str());
   m_pAccounts->RemoveAll();
@@ -148,7 +156,8 @@ bool CMainWnd::WriteAccountFile() {
 // The account file is written here, while a question can still be asked: a failed write would
 // lose every account created or changed in this run.
 void CMainWnd::closeEvent(QCloseEvent* event) {
-  // A running download or unsaved settings keep the window open, whoever closes it.
+  FinishDownloads(this);
+  // Unsaved settings keep the window open, whoever closes it.
   if (!m_pFunctionPage->isHidden() && !m_pFunctionPage->CanLeave()) {
     event->ignore();
     return;

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +167,10 @@ uint16_t CMeterSim::CategoryMask() const {
 }
 
 bool CMeterSim::ReadSome(std::vector<uint8_t>& in, const std::atomic<bool>& stop) {
+  if (m_master < 0) {  // unplugged: nothing ever arrives again
+    usleep(20000);
+    return false;
+  }
   pollfd pfd{m_master, POLLIN, 0};
   if (poll(&pfd, 1, 50) <= 0 || stop) return false;
   uint8_t buffer[512];
@@ -199,7 +205,7 @@ void CMeterSim::Send(const uint8_t* bytes, size_t n, const std::atomic<bool>& st
   // Only a request (AccountIncoming) moves the clock to the present.
   if (m_options.pace && m_paceClock == 0.0) m_paceClock = Now();
   size_t sent = 0;
-  while (sent < n && !stop) {
+  while (sent < n && !stop && m_master >= 0) {
     size_t batch = n - sent;
     if (m_options.pace) {
       // Every byte whose last bit is already on the wire goes now; then wait for the next one.
@@ -224,6 +230,26 @@ void CMeterSim::Send(const uint8_t* bytes, size_t n, const std::atomic<bool>& st
     m_counters.bytesOut += static_cast<uint64_t>(put);
     m_counters.wireSeconds += perByte * static_cast<double>(put);
   }
+}
+
+void CMeterSim::Unplug(const std::vector<uint8_t>& bytes, const std::atomic<bool>& stop) {
+  Send(bytes.data(), bytes.size() / 2, stop);
+  // A hang-up throws away what the program has not read yet; the bytes sent before the cable
+  // came out are let through first, so a test knows exactly what arrived. The pty hands bytes
+  // on to the program's side a moment after they were written, so "nothing waiting" must hold
+  // for a while before it counts.
+  constexpr int kStepMs = 20, kQuietSteps = 5, kMaxWaitMs = 5000;
+  int quiet = 0;
+  for (int waited = 0; waited < kMaxWaitMs && quiet < kQuietSteps && !stop; waited += kStepMs) {
+    usleep(kStepMs * 1000);
+    int pending = 0;
+    if (m_slaveKeep < 0 || ioctl(m_slaveKeep, FIONREAD, &pending) != 0) break;
+    quiet = pending == 0 ? quiet + 1 : 0;
+  }
+  // Our own handle on the program's side goes too, or the line would stay up.
+  if (m_slaveKeep >= 0) close(m_slaveKeep);
+  if (m_master >= 0) close(m_master);
+  m_slaveKeep = m_master = -1;
 }
 
 const Fault* CMeterSim::TakeFault(FaultTarget target, int category, int position, bool recordFault) {
@@ -364,6 +390,10 @@ bool CMeterSim::SendReply(Frame reply, FaultTarget target, int category, int pos
     Send(bytes.data(), bytes.size() / 2, stop);
     return false;
   }
+  if (fault && kind == FaultKind::Unplug) {
+    Unplug(bytes, stop);
+    return false;
+  }
   Send(bytes, stop);
   return true;
 }
@@ -388,6 +418,7 @@ void CMeterSim::ServeText(const std::atomic<bool>& stop) {
 
 void CMeterSim::SendTextSession(const std::atomic<bool>& stop) {
   if (const Fault* f = TakeFault(FaultTarget::TextAck, -1, -1, false)) {
+    if (f->kind == FaultKind::Unplug) return Unplug({}, stop);
     if (f->kind == FaultKind::Silence || f->kind == FaultKind::StopHalfWay) return;
     if (f->kind == FaultKind::Noise) Send(kNoise, 2, stop);
   }
@@ -412,6 +443,7 @@ void CMeterSim::SendTextSession(const std::atomic<bool>& stop) {
       Send(header.data(), header.size() / 2, stop);
       return;
     }
+    if (f->kind == FaultKind::Unplug) return Unplug(header, stop);
     if (f->kind == FaultKind::Noise) Send(kNoise, sizeof kNoise, stop);
   }
   Send(header, stop);
@@ -429,7 +461,11 @@ void CMeterSim::SendTextSession(const std::atomic<bool>& stop) {
     } else if (r.value == kSimLow || r.value == kSimHigh) {
       len += std::snprintf(line + len, sizeof line - len, "%s", r.value == kSimLow ? "Lo." : "Hi.");
     } else if (m_options.mmolUnits) {
-      len += std::snprintf(line + len, sizeof line - len, "%.2f,mmol_l", r.value / kMmolFactor[analyte]);
+      // Always with ".", whatever locale the process that hosts the meter runs in.
+      const auto written = std::to_chars(line + len, line + sizeof line - 8, r.value / kMmolFactor[analyte],
+                                         std::chars_format::fixed, 2);
+      len = static_cast<int>(written.ptr - line);
+      len += std::snprintf(line + len, sizeof line - len, ",mmol_l");
     } else {
       len += std::snprintf(line + len, sizeof line - len, "%d,mg_dl", r.value);
     }
@@ -444,6 +480,7 @@ void CMeterSim::SendTextSession(const std::atomic<bool>& stop) {
       Send(reinterpret_cast<const uint8_t*>(text.data()), text.size() / 2, stop);
       return;
     }
+    if (f && f->kind == FaultKind::Unplug) return Unplug(std::vector<uint8_t>(text.begin(), text.end()), stop);
     if (f && f->kind == FaultKind::Noise) Send(kNoise, sizeof kNoise, stop);
     Send(reinterpret_cast<const uint8_t*>(text.data()), text.size(), stop);
     ++position;

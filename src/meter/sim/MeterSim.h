@@ -71,6 +71,7 @@ enum class FaultKind {
   Oversize,     // the reply's length field says 40 and 40 data bytes follow
   FFDate,       // a record's minute is 0xFF
   StopHalfWay,  // the first half of the reply, then nothing more of that transfer
+  Unplug,       // the first half of the reply, then the cable is pulled: the line hangs up
 };
 
 enum class FaultTarget {
@@ -93,7 +94,7 @@ struct Fault {
 };
 
 // "KIND:TARGET[.CATEGORY[.POSITION]][*TIMES]", e.g. "checksum:record.0.4", "silence:name",
-// "noise:mask*1". Kinds: noise silence checksum oversize ff-date stop. Targets: handshake link
+// "noise:mask*1". Kinds: noise silence checksum oversize ff-date stop unplug. Targets: handshake link
 // mask name count record ack header.
 bool ParseFault(const std::string& text, Fault& fault, std::string& error);
 
@@ -168,6 +169,9 @@ class CMeterSim {
   void Send(const uint8_t* bytes, size_t n, const std::atomic<bool>& stop);
   void Send(const std::vector<uint8_t>& bytes, const std::atomic<bool>& stop) { Send(bytes.data(), bytes.size(), stop); }
   void AccountIncoming(size_t n);
+  // Sends the first half of `bytes`, then pulls the cable: the program's side of the line hangs
+  // up and nothing is read or sent any more.
+  void Unplug(const std::vector<uint8_t>& bytes, const std::atomic<bool>& stop);
   uint16_t CategoryMask() const;
   int TextAnalyte() const;
   std::vector<SimResult> SelectSentResults() const;

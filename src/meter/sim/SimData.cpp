@@ -285,6 +285,7 @@ bool ParseFault(const std::string& text, Fault& fault, std::string& error) {
   else if (kind == "oversize") f.kind = FaultKind::Oversize;
   else if (kind == "ff-date") f.kind = FaultKind::FFDate;
   else if (kind == "stop") f.kind = FaultKind::StopHalfWay;
+  else if (kind == "unplug") f.kind = FaultKind::Unplug;
   else return false;
 
   const size_t star = rest.find('*');

@@ -9,6 +9,7 @@
 
 #include "uikit/Warn.h"
 #include "store/AccountList.h"
+#include "text/StringIds.h"
 #include "store/Store.h"
 #include "uikit/BmpButton.h"
 #include "uikit/BmpCheckBox.h"
@@ -18,16 +19,6 @@
 
 namespace tellumar {
 namespace {
-
-enum : int {
-  kTextIndex = 159,
-  kTextTitle = 190,
-  kTextAutomatic = 191,
-  kTextManual = 192,
-  kTextNotComplete = 274,
-  kTextStartTip = 283,
-  kTextStart = 284,
-};
 
 constexpr int kFontPixels = 16;
 constexpr int kTableFontPixels = 13;
@@ -51,11 +42,8 @@ struct Column {
   int title;
   int width;
 };
-constexpr Column kColumns[5] = {{kTextIndex, 60}, {160, 120}, {161, 100}, {162, 80}, {163, 90}};
-
-// Fixed names, the same in every language.
-const char* const kModelItems[4] = {"Sorvandix Glucose Meter and Dovr Meter", "Sorvandix Orlanth Meter",
-                                    "Sorvandix Veskari Meter", "Sorvandix Orlanth BT Meter"};
+constexpr Column kColumns[5] = {
+    {kStrColIndex, 60}, {kStrColCategory, 120}, {kStrColDate, 100}, {kStrColTime, 80}, {kStrColTestValue, 90}};
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -118,13 +106,22 @@ CDownloadSheet::CDownloadSheet(QWidget* parent, CAccountList& accounts, CStore& 
 }
 
 CDownloadSheet::~CDownloadSheet() {
+  // What the worker posts from now on is dropped with this object; FinishForExit has applied
+  // the write-back where the window went first.
+  FinishForExit();
+  m_engine.reset();
+}
+
+void CDownloadSheet::FinishForExit() {
   {
-    std::lock_guard<std::mutex> lock(m_warningMutex);
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
     m_bClosing = true;
   }
   m_warningClosed.notify_all();
-  // The worker may still be reading; what it posts from now on is dropped with this object.
-  m_engine.reset();
+  m_engine->RequestStop();
+  m_engine->Join();
+  m_bRunning = false;
+  ApplyPendingWriteBack();
 }
 
 void CDownloadSheet::SetBluetoothEnabled(bool enabled) { m_engine->SetBluetoothEnabled(enabled); }
@@ -153,7 +150,9 @@ void CDownloadSheet::BuildControls() {
   m_pModelList->setObjectName(QString::number(IDC_MODEL_LIST));
   m_pModelList->setGeometry(kModelListRect);
   m_pModelList->setFont(VerdanaFont(kFontPixels, true));
-  for (const char* name : kModelItems) m_pModelList->addItem(QString::fromLatin1(name));
+  // The models' own names, the same in every language.
+  for (int model = kModelGlucoseDovr; MeterModelName(model) != nullptr; ++model)
+    m_pModelList->addItem(QString::fromLatin1(MeterModelName(model)));
   m_pModelList->setCurrentIndex(0);
   m_pModelList->setEnabled(false);
   connect(m_pModelList, &QComboBox::activated, this, &CDownloadSheet::OnModelSelected);
@@ -198,16 +197,16 @@ void CDownloadSheet::ApplyTexts() {
   m_nShownAccountId = accountId;
   m_nShownLanguage = language;
 
-  m_pTitle->setText(Text(kTextTitle + language));
-  m_pAutomaticText->setText(Text(kTextAutomatic + language));
-  m_pManualText->setText(Text(kTextManual + language));
+  m_pTitle->setText(Text(kStrSelectDownloadDevice + language));
+  m_pAutomaticText->setText(Text(kStrAutomaticChoice + language));
+  m_pManualText->setText(Text(kStrManualChoice + language));
 
   m_pTable->DeleteAllColumns();
   for (int col = 0; col < 5; ++col)
     m_pTable->InsertColumn(col, Text(kColumns[col].title + language), kColumns[col].width, Qt::AlignCenter);
 
-  m_pStart->SetCaption(Text(kTextStart + language));
-  m_pStart->setToolTip(Text(kTextStartTip + language));
+  m_pStart->SetCaption(Text(kStrStart + language));
+  m_pStart->setToolTip(Text(kStrStartTooltip + language));
 }
 
 void CDownloadSheet::ClearResults() {
@@ -256,12 +255,16 @@ void CDownloadSheet::SetStatus(const QString& text) {
 
 bool CDownloadSheet::CanLeave() {
   if (!m_bRunning) return true;
-  ShowWarning(this, 0, Text(kTextNotComplete + m_accounts.GetLanguageOffset()));
+  ShowWarning(this, 0, Text(kStrDownloadNotComplete + m_accounts.GetLanguageOffset()));
   return false;
 }
 
 void CDownloadSheet::Start() {
   if (m_bRunning) return;
+  {
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
+    m_bClosing = false;
+  }
   // A missing account gets its status line (posted) and nothing else.
   m_bRunning = m_engine->Start(m_accounts, m_accounts.m_nCurrentAccountId);
 }
@@ -304,17 +307,21 @@ void CDownloadSheet::OnStartButtonEnabled(bool enabled) {
 }
 
 void CDownloadSheet::ShowConnectionWarning(const std::u16string& text) {
-  std::unique_lock<std::mutex> lock(m_warningMutex);
+  std::unique_lock<std::mutex> lock(m_handOverMutex);
   if (m_bClosing) return;
   m_bWarningDone = false;
   Post([this, message = Q(text)] {
     QPointer<CDownloadSheet> self(this);
     // The download has given up by now: the sheet may be left again.
     m_bRunning = false;
+    {
+      std::lock_guard<std::mutex> closing(m_handOverMutex);
+      if (m_bClosing) return;  // the program is ending: no dialog any more
+    }
     RunWarning(this, message);
     if (!self) return;  // destroyed while the dialog was up; the destructor let the worker go
     {
-      std::lock_guard<std::mutex> done(m_warningMutex);
+      std::lock_guard<std::mutex> done(m_handOverMutex);
       m_bWarningDone = true;
     }
     m_warningClosed.notify_all();
@@ -324,12 +331,23 @@ void CDownloadSheet::ShowConnectionWarning(const std::u16string& text) {
 }
 
 void CDownloadSheet::OnAccountWriteBack(const AccountWriteBack& writeBack) {
-  Post([this, writeBack] {
-    if (!writeBack.Apply(m_accounts)) return;
-    // The new years and stamp are kept at once, so a program that does not get to exit normally
-    // still finds its results in the report.
-    m_store.WriteAccounts(m_accounts);
-  });
+  {
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
+    m_pendingWriteBack = writeBack;
+  }
+  Post([this] { ApplyPendingWriteBack(); });
+}
+
+void CDownloadSheet::ApplyPendingWriteBack() {
+  std::optional<AccountWriteBack> writeBack;
+  {
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
+    writeBack.swap(m_pendingWriteBack);
+  }
+  if (!writeBack || !writeBack->Apply(m_accounts)) return;
+  // The new years and stamp are kept at once, so a program that does not get to exit normally
+  // still finds its results in the report.
+  m_store.WriteAccounts(m_accounts);
 }
 
 void CDownloadSheet::OnFinished(const DownloadResult& result) {

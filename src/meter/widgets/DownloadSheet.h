@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "meter/Download.h"
 #include "meter/MeterLink.h"
@@ -58,6 +59,10 @@ class CDownloadSheet : public CSheet, public IDownloadObserver {
 
   // Starts a download for the logged-in account; does nothing while one runs.
   void Start();
+  // The program is ending: a running download stops at its next exchange, saves every year it
+  // read, and its years and stamp reach the account list (and the account file) before this
+  // returns. A worker waiting for the connection warning is let go without it.
+  void FinishForExit();
   bool IsRunning() const { return m_bRunning; }
 
   // The link the downloads use (tests set its Bluetooth directory and silent-read limit).
@@ -101,6 +106,8 @@ class CDownloadSheet : public CSheet, public IDownloadObserver {
   void OnChoice(bool manual);
   void OnModelSelected(int index);
   void SetStatus(const QString& text);
+  // Applies the account write-back the worker left, if any, and writes the account file.
+  void ApplyPendingWriteBack();
   // Runs `apply` on this sheet's thread after everything posted before it.
   template <typename F>
   void Post(F&& apply);
@@ -127,11 +134,15 @@ class CDownloadSheet : public CSheet, public IDownloadObserver {
   QLabel* m_pStatus = nullptr;
   CColorListCtrl* m_pTable = nullptr;
 
-  // The worker waits here while the warning dialog is up; closing lets it go without the dialog.
-  std::mutex m_warningMutex;
+  // What the worker and this thread hand each other. The worker waits while the warning dialog
+  // is up; closing lets it go without the dialog.
+  std::mutex m_handOverMutex;
   std::condition_variable m_warningClosed;
   bool m_bWarningDone = false;
   bool m_bClosing = false;
+  // Left by the worker for this thread; taken by whichever comes first of the posted call and
+  // FinishForExit.
+  std::optional<AccountWriteBack> m_pendingWriteBack;
 
   // Declared last: the engine is stopped (joined) before the link and the controls go.
   CMeterLink m_link;

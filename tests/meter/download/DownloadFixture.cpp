@@ -9,8 +9,8 @@
 namespace tellumar::test {
 
 void DownloadFixture::SetUp() {
-  char pattern[] = "/tmp/tellumar-download-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tellumar-download-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   m_dir = pattern;
   m_store = std::make_unique<CStore>(m_dir);
   m_accounts = m_store->LoadAccounts(0);
@@ -36,15 +36,20 @@ sim::SimOptions DownloadFixture::Meter(sim::SimModel model, const char* csv) {
   return options;
 }
 
-RecordingObserver DownloadFixture::Download(const sim::SimOptions& options) {
-  sim::CMeterSim meter(options);
+std::unique_ptr<sim::CMeterSim> DownloadFixture::StartMeter(const sim::SimOptions& options) {
+  auto meter = std::make_unique<sim::CMeterSim>(options);
   std::string error;
-  EXPECT_TRUE(meter.Open(error)) << error;
-  meter.Start();
-  m_link.SetFixedPort(meter.SlavePath());
+  EXPECT_TRUE(meter->Open(error)) << error;
+  meter->Start();
+  m_link.SetFixedPort(meter->SlavePath());
+  return meter;
+}
+
+RecordingObserver DownloadFixture::Download(const sim::SimOptions& options) {
+  std::unique_ptr<sim::CMeterSim> meter = StartMeter(options);
   RecordingObserver observer = DownloadWithoutMeter();
-  meter.Stop();
-  m_requests = meter.Requests();
+  meter->Stop();
+  m_requests = meter->Requests();
   return observer;
 }
 

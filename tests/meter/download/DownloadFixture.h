@@ -82,6 +82,8 @@ class DownloadFixture : public ::testing::Test {
   void TearDown() override;
 
   AccountInfo& Account() { return m_accounts->FindAccount(m_accountId)->Info(); }
+  // A meter built from `options`, serving on the port the link is set to.
+  std::unique_ptr<sim::CMeterSim> StartMeter(const sim::SimOptions& options);
   // Runs one whole download against a meter built from `options`; the write-back is applied.
   RecordingObserver Download(const sim::SimOptions& options);
   // Runs one download with whatever the link is set to (no meter).

@@ -226,6 +226,7 @@ struct FaultCase {
   int detected;
   int rows;
   const char16_t* lastCategory;  // category text of the last row (nullptr: not checked)
+  int unread = 0;                // Incomplete: results the meter counted but that were not read; -1 uncounted
 };
 
 class DownloadFaultTest : public DownloadFixture, public ::testing::WithParamInterface<FaultCase> {};
@@ -235,7 +236,9 @@ constexpr const char* kTextMeter =
     "1,2,2010-03-05 08:00,60\n"
     "1,3,2010-03-06 09:00,64\n";
 
-TEST_P(DownloadFaultTest, SpoilsOnlyItsExchange) {
+// Whatever goes wrong, either everything arrives or the last status line says what is missing;
+// what was read is stored, and one bad exchange never spoils the ones after it.
+TEST_P(DownloadFaultTest, SpoilsOnlyItsExchangeAndSaysWhatIsMissing) {
   const FaultCase& c = GetParam();
   sim::SimOptions options = Meter(c.meter, sim::IsFramed(c.meter) ? kFramedMeter : kTextMeter);
   options.faults = c.faults;
@@ -248,13 +251,39 @@ TEST_P(DownloadFaultTest, SpoilsOnlyItsExchange) {
   if (c.lastCategory && !run.rows.empty()) {
     EXPECT_EQ(run.rows.back()[1], c.lastCategory);
   }
-  if (c.outcome == DownloadOutcome::NoData) {
-    EXPECT_EQ(run.statuses.back(), u"No data to download");
+  ASSERT_FALSE(run.statuses.empty());
+  switch (c.outcome) {
+    case DownloadOutcome::Completed:
+      EXPECT_TRUE(run.result->failures.empty());
+      EXPECT_EQ(run.statuses.back().rfind(u"Download ", 0), 0u) << ToUtf8(run.statuses.back());
+      break;
+    case DownloadOutcome::Incomplete:
+      EXPECT_FALSE(run.result->failures.empty());
+      if (c.unread < 0) {
+        EXPECT_TRUE(run.result->unreadUncounted);
+        EXPECT_EQ(run.statuses.back(), u"Download incomplete: some results could not be read");
+      } else {
+        EXPECT_FALSE(run.result->unreadUncounted);
+        EXPECT_EQ(run.result->unread, c.unread);
+        EXPECT_EQ(run.statuses.back(),
+                  u"Download incomplete: " + FromUtf8(std::to_string(c.unread)) + u" results could not be read");
+      }
+      break;
+    case DownloadOutcome::NotConnected:
+      EXPECT_EQ(run.statuses.back(), u"Connect to meter fail");
+      EXPECT_EQ(run.warning, u"Meter is not correctly connected");
+      break;
+    default:
+      ADD_FAILURE() << "no such case";
   }
-  // The account is written back only when data was read; a framed cable meter hears link
-  // control 20 at the end either way.
-  EXPECT_EQ(run.writeBack.has_value(), c.outcome == DownloadOutcome::Completed);
-  if (sim::IsFramed(c.meter)) {
+  // Every row read was stored (the fixture's results are all new and all of valid dates).
+  EXPECT_EQ(run.result->duplicates, 0);
+  // The account is written back whenever results were being read; a framed cable meter still
+  // plugged in hears link control 20 at the end either way.
+  EXPECT_EQ(run.writeBack.has_value(), c.outcome != DownloadOutcome::NotConnected);
+  const bool unplugged = std::any_of(c.faults.begin(), c.faults.end(),
+                                     [](const Fault& f) { return f.kind == FaultKind::Unplug; });
+  if (sim::IsFramed(c.meter) && !unplugged) {
     ASSERT_FALSE(m_requests.empty());
     EXPECT_EQ(m_requests.back(), (sim::SimRequest{0x10, 20}));
   }
@@ -267,6 +296,9 @@ const Fault kNoiseEverywhereButHandshake[] = {
     {FaultKind::Noise, FaultTarget::ModelName},   {FaultKind::Noise, FaultTarget::Count},
     {FaultKind::Noise, FaultTarget::Record}};
 
+// The framed meter holds 2 glucose frames, 1 each of uric acid, cholesterol, HDL and TG, two
+// panels (6 frames) and 1 hemoglobin: 13 rows. A fault in a frame ends its category; the
+// categories after it are read in full.
 INSTANTIATE_TEST_SUITE_P(
     Meters, DownloadFaultTest,
     ::testing::Values(
@@ -281,29 +313,59 @@ INSTANTIATE_TEST_SUITE_P(
                   kFramedRows, u"Hemoglobin"},
         FaultCase{"VeskariNameInSmallLetters", SimModel::Veskari, {}, true, DownloadOutcome::Completed,
                   kModelVeskari, kFramedRows, u"Hemoglobin"},
+        FaultCase{"NoisyLinkControl", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::LinkControl, -1, -1, 1}},
+                  false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows, u"Hemoglobin"},
+        // The rest of the glucose transfer is still on the line after the spoiled first frame.
+        FaultCase{"BadChecksumOnFirstFrame", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::Record, 0, 0}},
+                  false, DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows - 2, u"Hemoglobin", 2},
+        FaultCase{"BadChecksumOnMiddlePanelFrame", SimModel::Orlanth,
+                  {{FaultKind::BadChecksum, FaultTarget::Record, 5, 1}}, false, DownloadOutcome::Incomplete,
+                  kModelOrlanth, kFramedRows - 5, u"Hemoglobin", 5},
         FaultCase{"BadChecksumOnLastRecord", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::Record, 6, 0}},
-                  false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"TG[MF]"},
+                  false, DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows - 1, u"TG[MF]", 1},
+        FaultCase{"OversizeFirstFrame", SimModel::Orlanth, {{FaultKind::Oversize, FaultTarget::Record, 0, 0}}, false,
+                  DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows - 2, u"Hemoglobin", 2},
         FaultCase{"OversizeRecordEndsItsCategoryOnly", SimModel::Orlanth,
-                  {{FaultKind::Oversize, FaultTarget::Record, 4, 0}}, false, DownloadOutcome::Completed,
-                  kModelOrlanth, kFramedRows - 1, u"Hemoglobin"},
-        // Without a count the records are read until the line goes quiet; none is lost.
-        FaultCase{"OversizeCount", SimModel::Orlanth, {{FaultKind::Oversize, FaultTarget::Count, 0}}, false,
-                  DownloadOutcome::Completed, kModelOrlanth, kFramedRows, u"Hemoglobin"},
+                  {{FaultKind::Oversize, FaultTarget::Record, 4, 0}}, false, DownloadOutcome::Incomplete,
+                  kModelOrlanth, kFramedRows - 1, u"Hemoglobin", 1},
+        FaultCase{"ReplyStopsHalfWayInFirstPanelFrame", SimModel::Orlanth,
+                  {{FaultKind::StopHalfWay, FaultTarget::Record, 5, 0}}, false, DownloadOutcome::Incomplete,
+                  kModelOrlanth, kFramedRows - 6, u"Hemoglobin", 6},
         FaultCase{"ReplyStopsHalfWay", SimModel::Orlanth, {{FaultKind::StopHalfWay, FaultTarget::Record, 6, 0}}, false,
-                  DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"TG[MF]"},
+                  DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows - 1, u"TG[MF]", 1},
+        FaultCase{"MeterFallsSilentMidPanel", SimModel::Orlanth, {{FaultKind::Silence, FaultTarget::Record, 5, 3}},
+                  false, DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows - 3, u"Hemoglobin", 3},
         FaultCase{"FFMinuteEndsTheCategory", SimModel::Orlanth, {{FaultKind::FFDate, FaultTarget::Record, 0, 1}},
-                  false, DownloadOutcome::Completed, kModelOrlanth, kFramedRows - 1, u"Hemoglobin"},
+                  false, DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows - 1, u"Hemoglobin", 1},
+        // Without a count the glucose records are read until the line goes quiet: all arrive,
+        // but nobody can tell, and the status says so.
+        FaultCase{"OversizeCount", SimModel::Orlanth, {{FaultKind::Oversize, FaultTarget::Count, 0}}, false,
+                  DownloadOutcome::Incomplete, kModelOrlanth, kFramedRows, u"Hemoglobin", -1},
+        FaultCase{"CablePulledAfterTheFirstFrame", SimModel::Orlanth, {{FaultKind::Unplug, FaultTarget::Record, 0, 1}},
+                  false, DownloadOutcome::Incomplete, kModelOrlanth, 1, u"Glucose", -1},
+        // A meter that cannot be reached at the faster rate cannot be read at all.
+        FaultCase{"CablePulledBeforeTheFasterRate", SimModel::Orlanth, {{FaultKind::Unplug, FaultTarget::LinkControl}},
+                  false, DownloadOutcome::NotConnected, kModelNone, 0, nullptr},
+        // The meter would not say which categories hold results: not an empty meter.
         FaultCase{"BadChecksumOnMask", SimModel::Orlanth, {{FaultKind::BadChecksum, FaultTarget::Mask}}, false,
-                  DownloadOutcome::NoData, kModelOrlanth, 0, nullptr},
+                  DownloadOutcome::NotConnected, kModelOrlanth, 0, nullptr},
         // The first ENQ goes unanswered; the handshake asks again.
         FaultCase{"TextAckOnSecondEnq", SimModel::Dovr, {{FaultKind::Silence, FaultTarget::TextAck, -1, -1, 1}},
                   false, DownloadOutcome::Completed, kModelGlucoseDovr, 3, u"Uric Acid"},
+        FaultCase{"TextFirstLineWithoutUnit", SimModel::Dovr, {{FaultKind::BadChecksum, FaultTarget::Record, 1, 0}},
+                  false, DownloadOutcome::Incomplete, kModelGlucoseDovr, 0, nullptr, -1},
         FaultCase{"TextLineStopsHalfWay", SimModel::Dovr, {{FaultKind::StopHalfWay, FaultTarget::Record, 1, 1}},
-                  false, DownloadOutcome::Completed, kModelGlucoseDovr, 1, u"Uric Acid"},
-        FaultCase{"TextLineWithoutUnit", SimModel::Dovr, {{FaultKind::BadChecksum, FaultTarget::Record, 1, 2}},
-                  false, DownloadOutcome::Completed, kModelGlucoseDovr, 2, u"Uric Acid"},
+                  false, DownloadOutcome::Incomplete, kModelGlucoseDovr, 1, u"Uric Acid", -1},
+        FaultCase{"TextMiddleLineWithoutUnit", SimModel::Dovr, {{FaultKind::BadChecksum, FaultTarget::Record, 1, 1}},
+                  false, DownloadOutcome::Incomplete, kModelGlucoseDovr, 1, u"Uric Acid", -1},
+        FaultCase{"TextLastLineWithoutUnit", SimModel::Dovr, {{FaultKind::BadChecksum, FaultTarget::Record, 1, 2}},
+                  false, DownloadOutcome::Incomplete, kModelGlucoseDovr, 2, u"Uric Acid", -1},
+        FaultCase{"TextCablePulledMidLine", SimModel::Dovr, {{FaultKind::Unplug, FaultTarget::Record, 1, 1}}, false,
+                  DownloadOutcome::Incomplete, kModelGlucoseDovr, 1, u"Uric Acid", -1},
         FaultCase{"NoiseBeforeTextHeader", SimModel::Glucose, {{FaultKind::Noise, FaultTarget::TextHeader}}, false,
-                  DownloadOutcome::NoData, kModelGlucoseDovr, 0, nullptr}),
+                  DownloadOutcome::NotConnected, kModelGlucoseDovr, 0, nullptr},
+        FaultCase{"TextHeaderStopsHalfWay", SimModel::Dovr, {{FaultKind::StopHalfWay, FaultTarget::TextHeader}}, false,
+                  DownloadOutcome::NotConnected, kModelGlucoseDovr, 0, nullptr}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, ModelFromTheNameTheMeterReports) {
@@ -414,11 +476,7 @@ TEST_F(DownloadTest, MissingAccountOnlyShowsTheStatus) {
 TEST_F(DownloadTest, StartWhileRunningDoesNothing) {
   sim::SimOptions options = Meter(SimModel::Orlanth, kFramedMeter);
   options.faults = {{FaultKind::Silence, FaultTarget::Mask}};  // keeps the download busy for a second
-  sim::CMeterSim meter(options);
-  std::string error;
-  ASSERT_TRUE(meter.Open(error)) << error;
-  meter.Start();
-  m_link.SetFixedPort(meter.SlavePath());
+  std::unique_ptr<sim::CMeterSim> meter = StartMeter(options);
 
   RecordingObserver observer;
   CDownloadEngine engine(m_link, *m_store, observer);
@@ -429,6 +487,41 @@ TEST_F(DownloadTest, StartWhileRunningDoesNothing) {
   EXPECT_FALSE(engine.IsRunning());
   EXPECT_EQ(std::count(observer.log.begin(), observer.log.end(), "finished"), 1);
   EXPECT_EQ(std::count(observer.log.begin(), observer.log.end(), "clear"), 1);
+}
+
+// The program is ending: the download stops before its next exchange, and what it read is saved
+// and written back as at any other end.
+TEST_F(DownloadTest, StopRequestEndsAtTheNextExchangeAndKeepsWhatWasRead) {
+  std::unique_ptr<sim::CMeterSim> meter = StartMeter(Meter(SimModel::Orlanth, kFramedMeter));
+
+  RecordingObserver observer;
+  CDownloadEngine engine(m_link, *m_store, observer);
+  observer.onRow = [&](int row) {
+    if (row == 2) engine.RequestStop();  // the uric acid row; cholesterol is never asked for
+  };
+  ASSERT_TRUE(engine.Start(*m_accounts, m_accountId));
+  engine.Join();
+  meter->Stop();
+
+  ASSERT_TRUE(observer.result);
+  EXPECT_EQ(observer.result->outcome, DownloadOutcome::Stopped);
+  EXPECT_EQ(observer.rows.size(), 3u);
+  EXPECT_EQ(observer.statuses.back(), u"Download stopped: the results not read yet stay in the meter");
+  ASSERT_TRUE(observer.writeBack);
+  EXPECT_EQ(observer.writeBack->firstYear, 2009);
+  EXPECT_EQ(observer.writeBack->lastYear, 2010);
+  EXPECT_TRUE(observer.writeBack->lastUpdate.IsValid());
+  EXPECT_EQ(Stored(2009).size(), 1u);
+  EXPECT_EQ(Stored(2010).size(), 2u);
+  const std::vector<sim::SimRequest> requests = meter->Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), sim::SimRequest{0x60, 0}), 0);
+  EXPECT_EQ(requests.back(), (sim::SimRequest{0x10, 20}));
+
+  // The next download starts afresh: the stop was for that one only.
+  RecordingObserver again = Download(Meter(SimModel::Orlanth, kFramedMeter));
+  ASSERT_TRUE(again.result);
+  EXPECT_EQ(again.result->outcome, DownloadOutcome::Completed);
+  EXPECT_EQ(again.result->duplicates, 3);
 }
 
 TEST_F(DownloadTest, YearThatCannotBeSavedIsReportedAndTheOthersAreStored) {

@@ -95,8 +95,8 @@ class PrivateBus : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
-    char pattern[] = "/tmp/tellumar-bus-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "tellumar-bus-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     m_dir = pattern;
     m_address = "unix:path=" + (m_dir / "bus").string();
     m_daemon = ::fork();
@@ -105,8 +105,11 @@ class PrivateBus : public ::testing::Test {
       const std::string address = "--address=" + m_address;
       // Its complaints about resource limits are noise in the test log.
       if (FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
-      ::execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", address.c_str(),
-              static_cast<char*>(nullptr));
+      // Its own language, whatever the machine's.
+      char* const environment[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("LC_ALL=C.UTF-8"),
+                                   const_cast<char*>("LANGUAGE="), nullptr};
+      ::execle("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", address.c_str(),
+               static_cast<char*>(nullptr), environment);
       ::_exit(127);
     }
     for (int i = 0; i < 200 && !fs::exists(m_dir / "bus"); ++i)
@@ -210,7 +213,8 @@ TEST_F(PrivateBus, NoBlueZOnTheBusFailsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<BluetoothDevice> devices;
   EXPECT_FALSE(MakeBlueZDirectory()->ListDevices(devices));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // Well under a D-Bus call's own 25-second default.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -216,17 +217,23 @@ TEST(BluetoothDiscovery, NoStackOrNoMeterFails) {
   EXPECT_FALSE(link.FindBluetoothMeter());
 }
 
-// The real directory on this machine: whatever it finds, it answers at once (no bus, no BlueZ
-// or no adapter is a plain failure, never a long D-Bus time-out).
-TEST(BluetoothDiscovery, BlueZDirectoryAnswersPromptly) {
+// The BlueZ directory where no bus answers (the machine's own system bus is never asked): a
+// plain failure at once, never a long D-Bus time-out.
+TEST(BluetoothDiscovery, BlueZDirectoryWithoutABusFailsPromptly) {
+  TempDir dir;
+  const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string previous = old ? old : "";
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir.Path() / "no-bus").string()).c_str(), 1);
   auto directory = MakeBlueZDirectory();
   std::vector<BluetoothDevice> devices;
   const auto start = std::chrono::steady_clock::now();
   const bool ready = directory->ListDevices(devices);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  if (!ready) {
-    EXPECT_TRUE(devices.empty());
-  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (old) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", previous.c_str(), 1);
+  else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_FALSE(ready);
+  EXPECT_TRUE(devices.empty());
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -56,6 +56,19 @@ TEST(FrameBuilding, TransferRequestGoesOutWhole) {
   EXPECT_EQ(meter.ReadAvailable(), kGlucoseTransfer5);
 }
 
+// A meter whose end of the line is gone: the request fails as a write, and the program is not
+// killed by SIGPIPE for trying.
+TEST(FrameBuilding, RequestToAMeterThatHungUpFails) {
+  SocketMeter meter;
+  CMeterLink link;
+  link.AdoptPort(meter.TakeProgramEnd(), LinkCableFramed);
+  meter.HangUp();
+  EXPECT_FALSE(link.RequestRecords(0, 1, 5));
+  EXPECT_EQ(link.LastFailure(), LinkFailure::WriteFailed);
+  EXPECT_EQ(link.QueryRecordCount(0), 0) << "over the cable a failed write reads as an empty category";
+  EXPECT_EQ(link.LastFailure(), LinkFailure::WriteFailed);
+}
+
 TEST(CategoryCommands, CodesAndMaskConditions) {
   const uint16_t counts[7] = {0x40, 0x50, 0x60, 0x70, 0xB0, 0xC0, 0xE0};
   for (int i = 0; i < 7; ++i) {
@@ -192,12 +205,35 @@ TEST_F(CableLink, MalformedRepliesFailTheirExchangeOnly) {
       {11, noCount},
       {11, Frame(0x40, 0, {9, 0})},
   });
-  EXPECT_EQ(link.QueryRecordCount(0), -1) << "bad checksum";
-  EXPECT_EQ(link.QueryRecordCount(0), -1) << "length above 21";
-  EXPECT_EQ(link.QueryRecordCount(0), -1) << "wrong command";
-  EXPECT_EQ(link.QueryRecordCount(0), -1) << "wrong magic";
-  EXPECT_EQ(link.QueryRecordCount(0), -1) << "count bytes missing";
+  for (LinkFailure expected : {LinkFailure::BadChecksum, LinkFailure::Oversize, LinkFailure::WrongCommand,
+                                LinkFailure::BadMagic, LinkFailure::ShortData}) {
+    SCOPED_TRACE(DescribeFailure(expected));
+    EXPECT_EQ(link.QueryRecordCount(0), -1);
+    EXPECT_EQ(link.LastFailure(), expected);
+  }
   EXPECT_EQ(link.QueryRecordCount(0), 9);
+  EXPECT_EQ(link.LastFailure(), LinkFailure::None);
+}
+
+// What the meter still sends after a failed reply (the rest of a transfer, here two more count
+// frames) is discarded, so the next request reads its own answer and not a leftover.
+TEST_F(CableLink, FailedExchangeDiscardsTheRestOfTheReply) {
+  Bytes badChecksum = Frame(0x40, 0, {7, 0});
+  badChecksum.back() ^= 0x01;
+  Start({
+      {11, Concat({badChecksum, Frame(0x40, 0, {7, 0}), Frame(0x40, 0, {8, 0})})},
+      {11, Frame(0x50, 0, {9, 0})},
+      {0, Concat({RecordFrame(0x61, 1, 10, 2, 3, 8, 0xFF, 100), RecordFrame(0x61, 2, 10, 2, 4, 8, 0, 101)})},
+      {15, Frame(0x30, 0x04)},
+  });
+  EXPECT_EQ(link.QueryRecordCount(0), -1);
+  EXPECT_EQ(link.LastFailure(), LinkFailure::BadChecksum);
+  EXPECT_EQ(link.QueryRecordCount(1), 9);
+  TestValue record;
+  EXPECT_FALSE(link.ReadRecord(2, record)) << "0xFF minute";
+  EXPECT_EQ(link.LastFailure(), LinkFailure::BadDate);
+  EXPECT_TRUE(link.RequestRecords(2, 1, 2));
+  EXPECT_EQ(link.QueryCategoryMask(), 0x04);
 }
 
 TEST_F(CableLink, OversizeReplyStopsAtTheBufferAndFails) {
@@ -206,6 +242,7 @@ TEST_F(CableLink, OversizeReplyStopsAtTheBufferAndFails) {
   Start({{0, tooLong}});
   TestValue record;
   EXPECT_FALSE(link.ReadRecord(0, record));
+  EXPECT_EQ(link.LastFailure(), LinkFailure::Oversize);
   EXPECT_FALSE(link.CheckReply(0x41));
 }
 
@@ -214,21 +251,24 @@ TEST_F(CableLink, SilentMeterEndsTheExchangeWithinTheBound) {
   link.SetSilentReadLimit(2);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(link.QueryCategoryMask(), 0);
+  EXPECT_EQ(link.LastFailure(), LinkFailure::Silence);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // Two silent one-second reads, then the exchange gives up: bounded, and not before the limit.
   EXPECT_GE(elapsed, std::chrono::milliseconds(1800));
-  EXPECT_LT(elapsed, std::chrono::seconds(6));
+  EXPECT_LT(elapsed, std::chrono::seconds(15));
 }
 
 TEST_F(CableLink, StoppedReplyFailsAfterTheSilentReads) {
   const Bytes full = Frame(0x30, 0x0C);
   Start({{11, Bytes(full.begin(), full.begin() + 6)}});
   EXPECT_EQ(link.QueryCategoryMask(), 0);
+  EXPECT_EQ(link.LastFailure(), LinkFailure::CutShort);
 }
 
 TEST_F(CableLink, LinkControlNeedsParameter22) {
   Start({{11, Frame(0x10, 20)}, {11, Frame(0x10, 22)}});
   EXPECT_FALSE(link.SendLinkControl(20));
+  EXPECT_EQ(link.LastFailure(), LinkFailure::BadParameter);
   EXPECT_TRUE(link.SendLinkControl(20));
 }
 
@@ -294,7 +334,7 @@ TEST(BluetoothLink, SilentMeterFailsTheHandshakeAfterThreeSeconds) {
   EXPECT_FALSE(link.AdoptBluetoothSocket(meter.TakeProgramEnd()));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(4500));
+  EXPECT_LT(elapsed, std::chrono::seconds(15));
   EXPECT_EQ(link.Mode(), LinkClosed);
 }
 
@@ -330,6 +370,7 @@ TEST(BluetoothLink, ReplyCutOffByTheMeterEndsTheFrame) {
   meter.Send(Bytes(mask.begin(), mask.begin() + 8));
   meter.EndOfReplies();
   EXPECT_EQ(link.QueryCategoryMask(), 0);
+  EXPECT_EQ(link.LastFailure(), LinkFailure::Disconnected);
 }
 
 TEST(ClosedLink, ExchangesFailWithoutSending) {

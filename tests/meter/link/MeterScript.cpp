@@ -129,6 +129,11 @@ void SocketMeter::Send(const Bytes& bytes) {
 
 void SocketMeter::EndOfReplies() { ::shutdown(m_meter, SHUT_WR); }
 
+void SocketMeter::HangUp() {
+  if (m_meter >= 0) ::close(m_meter);
+  m_meter = -1;
+}
+
 Bytes SocketMeter::ReadAvailable() {
   Bytes all;
   uint8_t buffer[256];

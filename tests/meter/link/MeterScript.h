@@ -57,6 +57,7 @@ class SocketMeter {
   int TakeProgramEnd();  // ownership passes to the link
   void Send(const Bytes& bytes);
   void EndOfReplies();  // the meter stops talking: reads on the program side see end of stream
+  void HangUp();        // the meter's end is gone: writes on the program side fail
   Bytes ReadAvailable();
 
  private:

@@ -119,29 +119,42 @@ TEST(TextHeader, VariantsAndAnalytes) {
   }
 }
 
-TEST(TextHeader, SilentMeterGivesNothingToDownload) {
+TEST(TextHeader, SilentMeterGivesNothingToDownloadAndSaysWhy) {
   TextMeter m(Bytes{}, /*end=*/false);
   EXPECT_EQ(m.link.IdentifyData(), -1);
+  EXPECT_EQ(m.link.LastFailure(), LinkFailure::Silence);
 }
 
 TEST(TextRecord, VariantTwoLines) {
+  const float kNone = 0;
+  const LinkFailure kRead = LinkFailure::None;
   struct Case {
     const char* header;
     const char* line;
-    bool read;
+    LinkFailure failure;  // None: the record is read
     float value;
     bool validDate;
   } cases[] = {
-      {"Glucose", "12,2010,3,4,7,30,Lo.\r\n", true, -1.0f, true},
-      {"Glucose", "12,2010,3,4,7,30,hi.\r\n", true, -2.0f, true},
-      {"Glucose", "12,2010,3,4,7,30,5.5,mmol_l\r\n", true, 99.0f, true},
-      {"Glucose", "12,2010,3,4,7,30,99,MG_DL\r\n", true, 99.0f, true},
-      {"Glucose", "12,2010,3,4,7,30,99.7,mg_dl\r\n", true, 99.0f, true},
-      {"Uric Acid", "12,2010,3,4,7,30,0.35,mmol_l\r\n", true, static_cast<float>(0.35 * 168.1), true},
-      {"Cholesterol", "12,2010,3,4,7,30,5.2,mmol_l\r\n", true, static_cast<float>(5.2 * 38.66), true},
-      {"Glucose", "12,2010,2,30,7,30,Lo.\r\n", true, -1.0f, false},
-      {"Glucose", "12,2010,3,4,7,30,5.5\r\n", false, 0, false},
-      {"Glucose", "12,2010,3,4,7\r\n", false, 0, false},
+      {"Glucose", "12,2010,3,4,7,30,Lo.\r\n", kRead, -1.0f, true},
+      {"Glucose", "12,2010,3,4,7,30,hi.\r\n", kRead, -2.0f, true},
+      {"Glucose", "12,2010,3,4,7,30,5.5,mmol_l\r\n", kRead, 99.0f, true},
+      {"Glucose", "12,2010,3,4,7,30,99,MG_DL\r\n", kRead, 99.0f, true},
+      {"Glucose", "12,2010,3,4,7,30,99.7,mg_dl\r\n", kRead, 99.0f, true},
+      {"Uric Acid", "12,2010,3,4,7,30,0.35,mmol_l\r\n", kRead, static_cast<float>(0.35 * 168.1), true},
+      {"Cholesterol", "12,2010,3,4,7,30,5.2,mmol_l\r\n", kRead, static_cast<float>(5.2 * 38.66), true},
+      {"Glucose", "12,2010,2,30,7,30,Lo.\r\n", kRead, -1.0f, false},
+      {"Glucose", "12,2010,3,4,7,30,5.5\r\n", LinkFailure::BadLine, kNone, false},
+      {"Glucose", "12,2010,3,4,7\r\n", LinkFailure::BadLine, kNone, false},
+      // No finite number a float can hold is a result, whatever the unit.
+      {"Glucose", "12,2010,3,4,7,30,nan,mmol_l\r\n", LinkFailure::BadValue, kNone, false},
+      {"Glucose", "12,2010,3,4,7,30,NAN,mg_dl\r\n", LinkFailure::BadValue, kNone, false},
+      {"Glucose", "12,2010,3,4,7,30,inf,mmol_l\r\n", LinkFailure::BadValue, kNone, false},
+      {"Glucose", "12,2010,3,4,7,30,-Infinity,mg_dl\r\n", LinkFailure::BadValue, kNone, false},
+      {"Glucose", "12,2010,3,4,7,30,1e999,mmol_l\r\n", LinkFailure::BadValue, kNone, false},
+      {"Glucose", "12,2010,3,4,7,30,1e39,mg_dl\r\n", LinkFailure::BadValue, kNone, false},
+      // Within a float's range as sent, beyond it once converted to mg/dL.
+      {"Glucose", "12,2010,3,4,7,30,3e38,mmol_l\r\n", LinkFailure::BadValue, kNone, false},
+      {"Glucose", "12,2010,3,4,7,30,1e37,mmol_l\r\n", kRead, static_cast<float>(1e37 * 18.0), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -149,8 +162,9 @@ TEST(TextRecord, VariantTwoLines) {
     const int identified = m.link.IdentifyData();
     ASSERT_GT(identified, 0);
     TestValue record;
-    ASSERT_EQ(m.link.ReadRecord(identified - 1, record), c.read);
-    if (!c.read) continue;
+    ASSERT_EQ(m.link.ReadRecord(identified - 1, record), c.failure == kRead);
+    EXPECT_EQ(m.link.LastFailure(), c.failure);
+    if (c.failure != kRead) continue;
     EXPECT_EQ(record.m_nRecordNo, 12);
     EXPECT_EQ(record.m_fValue, c.value);
     EXPECT_EQ(record.m_dtTest.IsValid(), c.validDate);
@@ -158,6 +172,14 @@ TEST(TextRecord, VariantTwoLines) {
       EXPECT_EQ(record.m_dtTest, CDateTime::FromParts(2010, 3, 4, 7, 30));
     }
   }
+}
+
+TEST(TextRecord, VariantOneValueThatIsNoNumberIsNoResult) {
+  TextMeter m(Concat({Text("\x01" "0 0123456789"), Text("1,2010,3,4,7,30,nan\r\n")}));
+  ASSERT_EQ(m.link.IdentifyData(), 1);
+  TestValue record;
+  EXPECT_FALSE(m.link.ReadRecord(0, record));
+  EXPECT_EQ(m.link.LastFailure(), LinkFailure::BadValue);
 }
 
 TEST(TextRecord, LineFraming) {
@@ -175,9 +197,12 @@ TEST(TextRecord, LineFraming) {
   ASSERT_TRUE(m.link.ReadRecord(1, record));
   EXPECT_EQ(record.m_nRecordNo, 8);
   EXPECT_EQ(record.m_fValue, 55.0f);
-  // The CR LF after the long line reads as an empty line, which has no fields.
+  // The CR LF after the long line reads as an empty line, which has no fields; what followed it
+  // (ETX, a line) is discarded with it, and the meter has hung up since.
   EXPECT_FALSE(m.link.ReadRecord(1, record));
-  EXPECT_FALSE(m.link.ReadRecord(1, record)) << "ETX";
+  EXPECT_EQ(m.link.LastFailure(), LinkFailure::BadLine);
+  EXPECT_FALSE(m.link.ReadRecord(1, record));
+  EXPECT_EQ(m.link.LastFailure(), LinkFailure::Disconnected);
 }
 
 TEST(TextRecord, ByteAfterALoneCrIsTheNextLinesFirstCharacter) {
@@ -192,6 +217,7 @@ TEST(TextRecord, ByteAfterALoneCrIsTheNextLinesFirstCharacter) {
   EXPECT_EQ(record.m_dtTest, CDateTime::FromParts(2010, 3, 5, 8, 15));
   EXPECT_EQ(record.m_fValue, 81.0f);
   EXPECT_FALSE(m.link.ReadRecord(0, record)) << "ETX";
+  EXPECT_EQ(m.link.LastFailure(), LinkFailure::None) << "ETX is the meter's own end";
 }
 
 TEST(TextRecord, SilenceEndsTheRecords) {
@@ -199,6 +225,7 @@ TEST(TextRecord, SilenceEndsTheRecords) {
   ASSERT_EQ(m.link.IdentifyData(), 1);
   TestValue record;
   EXPECT_FALSE(m.link.ReadRecord(0, record));
+  EXPECT_EQ(m.link.LastFailure(), LinkFailure::CutShort);
 }
 
 }  // namespace
