@@ -265,6 +265,13 @@ void CDownloadSheet::Start() {
     std::lock_guard<std::mutex> lock(m_handOverMutex);
     m_bClosing = false;
   }
+  // Once the connection warning has been answered the page counts the download as over, while its
+  // worker may still be on its way out; a Start pressed at that moment waits the instant it needs
+  // instead of being dropped. Nothing is left for that worker to ask of this thread.
+  if (m_engine->IsRunning()) {
+    if (m_bWarningShowing) return;  // the worker waits for that answer: joining it would hang
+    m_engine->Join();
+  }
   // A missing account gets its status line (posted) and nothing else.
   m_bRunning = m_engine->Start(m_accounts, m_accounts.m_nCurrentAccountId);
 }
@@ -318,8 +325,10 @@ void CDownloadSheet::ShowConnectionWarning(const std::u16string& text) {
       std::lock_guard<std::mutex> closing(m_handOverMutex);
       if (m_bClosing) return;  // the program is ending: no dialog any more
     }
+    m_bWarningShowing = true;
     RunWarning(this, message);
     if (!self) return;  // destroyed while the dialog was up; the destructor let the worker go
+    m_bWarningShowing = false;
     {
       std::lock_guard<std::mutex> done(m_handOverMutex);
       m_bWarningDone = true;

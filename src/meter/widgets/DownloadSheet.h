@@ -113,6 +113,7 @@ class CDownloadSheet : public CSheet, public IDownloadObserver {
   void Post(F&& apply);
 
   bool m_bRunning = false;  // from Start until the posted end of the download
+  bool m_bWarningShowing = false;  // the connection warning is up and its worker waits for it
   bool m_bManual = false;
   int m_nMeterModel = kModelNone;
   int m_nShownAccountId = -1;
