@@ -294,3 +294,28 @@ TEST(ChartDrawingTest, ChartsWithoutValuesDrawEmptyAxes) {
 
 }  // namespace
 }  // namespace tellumar
+
+namespace tellumar {
+namespace {
+
+// The slot pies of the exported page (x 60, y 410, W 654), worked out by hand in integers:
+// A = 654 x 450 / 620 = 474; column width 654 x 10 / 43 = 152, step 152 + 15 = 167, left margin
+// (654 - 608 + 45) / 2 = 45; row height 474 x 10 / 21 = 225, step 225 + 22 = 247, top margin
+// (474 - 450 - 22) / 2 = 1; radius 0.6 x (int(157.5) / 2 = 78) = 46.8 -> 46.
+TEST(SlotPieGridTest, ExportedPagePiesStandWhereTheirArithmeticPutsThem) {
+  const SlotPieGrid grid(654);
+  EXPECT_EQ(grid.radius, 46);
+  EXPECT_EQ(grid.Cell(60, 410, kSlotBeforeBreakfast), QPoint(105, 411));
+  EXPECT_EQ(grid.Cell(60, 410, kSlotAfterBreakfast), QPoint(105, 658));  // 411 + 247
+  EXPECT_EQ(grid.Cell(60, 410, kSlotNight), QPoint(606, 411));           // 105 + 3 x 167
+  // Centre: 105 + 152 / 2, 658 + int(67.5) + 157 / 2.
+  EXPECT_EQ(grid.PieCentre(QPoint(105, 658)), QPointF(181, 803));
+  // Legend line i at (i + 1) x 654 x 16 / 620: 16.9, 33.8, 50.6 -> 16, 33, 50 (not 16, 32, 48,
+  // the multiples of one rounded line).
+  EXPECT_EQ(grid.LegendOffset(0), 16);
+  EXPECT_EQ(grid.LegendOffset(1), 33);
+  EXPECT_EQ(grid.LegendOffset(2), 50);
+}
+
+}  // namespace
+}  // namespace tellumar
