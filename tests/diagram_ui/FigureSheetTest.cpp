@@ -175,8 +175,10 @@ TEST_F(FigureSheetTest, TextsFollowTheAccountsLanguage) {
     QStringList labels;
     for (QLabel* label : m_sheet->Labels()) {
       labels << label->text();
-      // No caption is cut off in any language.
+      // No caption is cut off in any language, across or (a CJK line is taller) down.
       EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+      EXPECT_LE(label->fontMetrics().boundingRect(label->text()).height(), label->height())
+          << label->text().toStdString();
     }
     EXPECT_EQ(labels, (QStringList{Text(kStrDataCategory + offset), Text(kStrStartDate + offset),
                                    Text(kStrEndDate + offset), Text(kStrPrint + offset), Text(kStrSave + offset)}));
