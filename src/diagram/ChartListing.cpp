@@ -19,9 +19,12 @@ void ListPerDate(const ChartRecords& records, const ChartSelection& selection, c
                  std::vector<std::string>& lines) {
   const std::vector<DayPoint> days = BuildDailySeries(records);
   const int32_t category = selection.m_nChartCategory;
-  for (const ChartPoint& point : GroupDays(days, width, category, selection.m_nUnit))
-    lines.push_back("point\t" + ChartDateText(point.date) + '\t' + Fixed2(point.value));
   const double maximum = PerDateMaximum(days, category, selection.m_nUnit, account);
+  // An axis without height plots no point.
+  if (maximum > 0.0) {
+    for (const ChartPoint& point : GroupDays(days, width, category, selection.m_nUnit))
+      lines.push_back("point\t" + ChartDateText(point.date) + '\t' + Fixed2(point.value));
+  }
   lines.push_back(AxisLine("perdate", maximum, TickStep(maximum, ChartAxis::PerDate)));
 }
 

@@ -84,7 +84,9 @@ std::vector<DayPoint> BuildDailySeries(const ChartRecords& records) {
   // Index of each valid day among `days`: a search of the list for every record would make a
   // ten-year chart too slow to repaint while the mouse moves.
   std::unordered_map<double, size_t> dayIndex;
-  std::vector<double> sums;
+  // Single precision, as a day's sum has always been kept: a double sum rounds some averages of
+  // one-decimal results (2.325) the other way.
+  std::vector<float> sums;
   for (const TestValue& record : records) {
     if (record.m_fValue < 0.0f || !IsChartable(record.m_fValue)) continue;
     int year, month, day, hour, minute, second;
@@ -103,8 +105,7 @@ std::vector<DayPoint> BuildDailySeries(const ChartRecords& records) {
     days.push_back(DayPoint{date, 0.0f, 1});
     sums.push_back(record.m_fValue);
   }
-  for (size_t i = 0; i < days.size(); ++i)
-    days[i].average = static_cast<float>(sums[i] / static_cast<double>(days[i].count));
+  for (size_t i = 0; i < days.size(); ++i) days[i].average = sums[i] / static_cast<float>(days[i].count);
   return days;
 }
 
@@ -176,9 +177,16 @@ SlotTally BuildSlotTally(const ChartRecords& records, const AccountInfo& account
 std::array<int, kClassCount> SlotPercents(const SlotTally& tally, int slot) {
   if (!tally.HasData(slot)) return {0, 0, 0};
   const auto percent = [&](int c) { return static_cast<int>(tally.degrees[slot][c] * 100.0f / 360.0f); };
-  const int below = percent(kClassBelow);
-  const int within = percent(kClassWithin);
-  return {below, within, 100 - below - within};
+  std::array<int, kClassCount> percents = {percent(kClassBelow), percent(kClassWithin), percent(kClassAbove)};
+  // What truncation lost goes to the last class with results, so the three add up to 100 and a
+  // class without results never reads "1%".
+  int rest = kClassAbove;
+  while (tally.counts[slot][rest] == 0) --rest;
+  percents[rest] = 100;
+  for (int c = 0; c < kClassCount; ++c) {
+    if (c != rest) percents[rest] -= percents[c];
+  }
+  return percents;
 }
 
 double WeekdayTally::Maximum() const {

@@ -108,7 +108,8 @@ struct SlotTally {
 // The glucose results counted per slot and class against the slot's targets.
 SlotTally BuildSlotTally(const ChartRecords& records, const AccountInfo& account, int32_t unit);
 
-// The three percentage labels of a slot, the last taking the rest so they add up to 100.
+// The three percentage labels of a slot, truncated; the last class with results takes the rest,
+// so they add up to 100 and a class without results reads 0.
 std::array<int, kClassCount> SlotPercents(const SlotTally& tally, int slot);
 
 // ---- weekday bars -----------------------------------------------------------------------------

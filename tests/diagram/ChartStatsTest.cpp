@@ -127,6 +127,21 @@ TEST(ChartSeriesTest, DaysAverageTheirResultsInTheOrderOfTheirFirstResult) {
   EXPECT_FLOAT_EQ(days[3].average, 80.0f);
 }
 
+TEST(ChartSeriesTest, DaySumsAccumulateInSinglePrecision) {
+  // Four uric acid results on one day: 2.0 + 2.0 + 2.2 + 3.1 = 9.3, / 4 = 2.325 on paper. Added up
+  // in single precision, 4 + 2.2 rounds to 6.1999998 and the sum to 9.2999992, so the average is
+  // 2.3249998 and reads 2.32; summed in double precision it would round to 2.3250000 and read 2.33.
+  const ChartRecords records = {Result(At(2011, 3, 1, 7), 2.0f, kUricAcid), Result(At(2011, 3, 1, 9), 2.0f, kUricAcid),
+                                Result(At(2011, 3, 1, 12), 2.2f, kUricAcid), Result(At(2011, 3, 1, 18), 3.1f, kUricAcid)};
+  const std::vector<DayPoint> days = BuildDailySeries(records);
+  ASSERT_EQ(days.size(), 1u);
+  float sum = 0.0f;
+  for (float v : {2.0f, 2.0f, 2.2f, 3.1f}) sum += v;
+  EXPECT_EQ(days[0].average, sum / 4.0f);
+  ChartSelection selection = Current(1, kUricAcid, true);
+  EXPECT_EQ(ChartListing(records, selection, MakeDefaultAccountInfo(0, false)).front(), "point\t2011/03/01\t2.32");
+}
+
 TEST(ChartSeriesTest, SevenHundredDaysOnSixHundredTwentyPixelsArePairedIntoThreeHundredFiftyPoints) {
   std::vector<DayPoint> days;
   for (int i = 0; i < 700; ++i) days.push_back({CDateTime(40000.0 + i), static_cast<float>(i), 1});
@@ -218,17 +233,26 @@ TEST_F(SlotTallyTest, BoundaryTimesBelongToNoSlotAndNightRunsOverMidnight) {
   EXPECT_EQ(SlotPercents(tally, kSlotNight), (std::array<int, 3>{50, 0, 50}));
 }
 
-TEST_F(SlotTallyTest, PercentagesAreTruncatedAndTheLastClassTakesTheRest) {
+TEST_F(SlotTallyTest, PercentagesAreTruncatedAndTheLastClassWithResultsTakesTheRest) {
   struct Case {
     const char* name;
     std::vector<float> values;  // all before breakfast, targets 70-130
     std::array<int, 3> percents;
   };
   const Case cases[] = {
+      // 120 degrees each: 33.3 truncates to 33, 33, and "above" takes 100 - 66 = 34.
       {"one of each", {60, 100, 140}, {33, 33, 34}},
-      {"two thirds below", {60, 60, 100}, {66, 33, 1}},
-      {"one in seven", {60, 100, 100, 100, 100, 100, 100}, {14, 85, 1}},
+      // 120 degrees below (33), none within, 240 above: above takes 100 - 33 = 67.
+      {"a third below, two thirds above", {60, 140, 140}, {33, 0, 67}},
+      // 240 degrees below (66.7 -> 66), 120 within (33.3 -> 33), nothing above: the rest goes to
+      // "within", the last class with results, so no result above reads 0 %, not 1 %.
+      {"two thirds below, none above", {60, 60, 100}, {66, 34, 0}},
+      // 51.4 degrees below (14.3 -> 14), 308.6 within (85.7 -> 85, takes the rest: 86).
+      {"one in seven below, none above", {60, 100, 100, 100, 100, 100, 100}, {14, 86, 0}},
+      // 120 below, 240 within: 33 and 67.
+      {"a third below, two thirds within", {60, 100, 100}, {33, 67, 0}},
       {"low and high limits are within", {70, 130}, {0, 100, 0}},
+      {"only below", {60}, {100, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,6 +332,9 @@ TEST(ChartListingTest, ListsWhatEachChartDraws) {
   const ChartRecords uric = {Result(At(2011, 3, 6, 7), 5.6f, kUricAcid)};
   EXPECT_EQ(ChartListing(uric, selection, account),
             (std::vector<std::string>{"point\t2011/03/06\t0.33", "axis\tperdate\t0.37\t0.10"}));
+  // Results of 0 give the axis no height: the chart plots nothing, and nothing is listed.
+  EXPECT_EQ(ChartListing({Result(At(2011, 3, 6, 7), 0.0f, kUricAcid)}, selection, account),
+            (std::vector<std::string>{"axis\tperdate\t0.00\t0.00"}));
 }
 
 }  // namespace

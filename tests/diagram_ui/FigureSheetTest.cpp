@@ -175,8 +175,10 @@ TEST_F(FigureSheetTest, TextsFollowTheAccountsLanguage) {
     QStringList labels;
     for (QLabel* label : m_sheet->Labels()) {
       labels << label->text();
-      // No caption is cut off in any language.
+      // No caption is cut off in any language, across or (a CJK line is taller) down.
       EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+      EXPECT_LE(label->fontMetrics().boundingRect(label->text()).height(), label->height())
+          << label->text().toStdString();
     }
     EXPECT_EQ(labels, (QStringList{Text(kStrDataCategory + offset), Text(kStrStartDate + offset),
                                    Text(kStrEndDate + offset), Text(kStrPrint + offset), Text(kStrSave + offset)}));
@@ -290,6 +292,70 @@ TEST(ChartDrawingTest, ChartsWithoutValuesDrawEmptyAxes) {
       for (int y = 500; y < 700; ++y) ink += qGray(page.pixel(x, y)) < 64 ? 1 : 0;
     EXPECT_EQ(ink, 0);
   }
+}
+
+}  // namespace
+}  // namespace tellumar
+
+namespace tellumar {
+namespace {
+
+// Points stand by their index across the plot (x 0, W 620: from L = 50 to R = 670); a lone
+// point stands in the middle, L + 620 / 2 = 360, and reads the whole width around it.
+TEST(ChartDrawingTest, PointsSpanThePlotAndALonePointStandsInTheMiddle) {
+  AccountInfo account = MakeDefaultAccountInfo(0, false);
+  ChartSelection selection;
+  selection.m_nChartKind = kChartPerDate;
+  selection.m_nChartCategory = kGlucose;
+  selection.m_bAllDates = true;
+  struct Case {
+    const char* name;
+    ChartRecords records;
+    std::vector<float> xs;
+    int hitHalfWidth;
+  };
+  const Case cases[] = {
+      // step = W = 620 for one point: (620 + 1.9) / 2 -> 310.
+      {"one day", {Result(At(2011, 3, 6, 7), 100)}, {360.0f}, 310},
+      // step = 620 / 1: both ends.
+      {"two days", {Result(At(2011, 3, 6, 7), 100), Result(At(2011, 3, 7, 7), 120)}, {50.0f, 670.0f}, 310},
+      // step = 620 / 4 = 155: (155 + 1.9) / 2 -> 78.
+      {"five days",
+       {Result(At(2011, 3, 1), 90), Result(At(2011, 3, 2), 95), Result(At(2011, 3, 3), 100),
+        Result(At(2011, 3, 4), 105), Result(At(2011, 3, 5), 110)},
+       {50.0f, 205.0f, 360.0f, 515.0f, 670.0f},
+       78},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage target(740, 490, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    const PerDatePlot plot =
+        DrawPerDateChart(painter, ChartData{&selection, &c.records, &account}, 0, 40, 620, PerDateStyle{});
+    std::vector<float> xs;
+    for (const PlotPoint& point : plot.points) xs.push_back(point.x);
+    EXPECT_EQ(xs, c.xs);
+    EXPECT_EQ(plot.hitHalfWidth, c.hitHalfWidth);
+  }
+}
+
+// The slot pies of the exported page (x 60, y 410, W 654), worked out by hand in integers:
+// A = 654 x 450 / 620 = 474; column width 654 x 10 / 43 = 152, step 152 + 15 = 167, left margin
+// (654 - 608 + 45) / 2 = 45; row height 474 x 10 / 21 = 225, step 225 + 22 = 247, top margin
+// (474 - 450 - 22) / 2 = 1; radius 0.6 x (int(157.5) / 2 = 78) = 46.8 -> 46.
+TEST(SlotPieGridTest, ExportedPagePiesStandWhereTheirArithmeticPutsThem) {
+  const SlotPieGrid grid(654);
+  EXPECT_EQ(grid.radius, 46);
+  EXPECT_EQ(grid.Cell(60, 410, kSlotBeforeBreakfast), QPoint(105, 411));
+  EXPECT_EQ(grid.Cell(60, 410, kSlotAfterBreakfast), QPoint(105, 658));  // 411 + 247
+  EXPECT_EQ(grid.Cell(60, 410, kSlotNight), QPoint(606, 411));           // 105 + 3 x 167
+  // Centre: 105 + 152 / 2, 658 + int(67.5) + 157 / 2.
+  EXPECT_EQ(grid.PieCentre(QPoint(105, 658)), QPointF(181, 803));
+  // Legend line i at (i + 1) x 654 x 16 / 620: 16.9, 33.8, 50.6 -> 16, 33, 50 (not 16, 32, 48,
+  // the multiples of one rounded line).
+  EXPECT_EQ(grid.LegendOffset(0), 16);
+  EXPECT_EQ(grid.LegendOffset(1), 33);
+  EXPECT_EQ(grid.LegendOffset(2), 50);
 }
 
 }  // namespace

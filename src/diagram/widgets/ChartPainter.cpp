@@ -166,30 +166,6 @@ PerDatePlot PaintPerDate(QPainter& painter, const ChartData& data, const PerDate
 constexpr int kSlotOrder[7] = {kSlotBeforeBreakfast, kSlotAfterBreakfast, kSlotBeforeLunch, kSlotAfterLunch,
                                kSlotBeforeDinner,    kSlotAfterDinner,    kSlotNight};
 
-struct PieGrid {
-  int columnWidth, columnStep, leftMargin;
-  int rowHeight, rowStep, topMargin;
-  int radius;
-
-  explicit PieGrid(int width) {
-    const int area = width * 450 / 620;
-    columnWidth = width * 10 / 43;
-    columnStep = columnWidth + columnWidth / 10;
-    leftMargin = (width - 4 * columnWidth + 3 * (columnWidth / 10)) / 2;
-    rowHeight = area * 10 / 21;
-    rowStep = rowHeight + rowHeight / 10;
-    topMargin = (area - 2 * rowHeight - rowHeight / 10) / 2;
-    radius = static_cast<int>(0.6 * (static_cast<int>(0.7 * rowHeight) / 2));
-  }
-  // Before-meal slots above their after-meal slots, Night alone in the fourth column.
-  QPoint Cell(int x, int y, int slot) const {
-    return QPoint(x + leftMargin + (slot / 2) * columnStep, y + topMargin + (slot % 2) * rowStep);
-  }
-  QPointF PieCentre(QPoint cell) const {
-    return QPointF(cell.x() + columnWidth / 2,
-                   cell.y() + static_cast<int>(0.3 * rowHeight) + static_cast<int>(0.7 * rowHeight) / 2);
-  }
-};
 
 QString LegendText(int cls, const ChartData& data, const SlotTargets& targets) {
   const int language = data.Language();
@@ -256,7 +232,7 @@ LabelBox PercentBox(int cls, double middle, QPointF centre, int radius, const Sl
   return box(cx + radius * c, cy + radius * s - 13, TextAlign::Near);
 }
 
-void DrawSlotPie(QPainter& painter, const PieGrid& grid, QPoint cell, const SlotTally& tally, int slot, int width) {
+void DrawSlotPie(QPainter& painter, const SlotPieGrid& grid, QPoint cell, const SlotTally& tally, int slot, int width) {
   const QPointF centre = grid.PieCentre(cell);
   const int r = grid.radius;
   const int ry = r - r * 20 / 180;
@@ -280,16 +256,15 @@ void DrawSlotPie(QPainter& painter, const PieGrid& grid, QPoint cell, const Slot
   DrawEllipse(painter, Ink(1), face);
 }
 
-void DrawSlotCell(QPainter& painter, const ChartData& data, const PieGrid& grid, QPoint cell, const SlotTally& tally,
+void DrawSlotCell(QPainter& painter, const ChartData& data, const SlotPieGrid& grid, QPoint cell, const SlotTally& tally,
                   int slot, int width) {
   const QFont bold = ChartFont(width, true);
-  const int line = width * 16 / 620;
-  const QRectF caption(cell.x(), cell.y(), grid.columnStep, line + 4);
+  const QRectF caption(cell.x(), cell.y(), grid.columnStep, grid.LegendOffset(0) + 4);
   DrawString(painter, Text(SlotLabelId(slot) + data.Language()), bold, caption, Aligned(TextAlign::Near),
              Argb(kChartSlotName));
   const SlotTargets targets = GetSlotTargets(*data.account, slot);
   for (int cls = 0; cls < kClassCount; ++cls) {
-    DrawString(painter, LegendText(cls, data, targets), bold, caption.translated(0, (cls + 1) * line),
+    DrawString(painter, LegendText(cls, data, targets), bold, caption.translated(0, grid.LegendOffset(cls)),
                Aligned(TextAlign::Near), Argb(kChartClassFace[cls]));
   }
   if (!tally.HasData(slot)) {
@@ -369,6 +344,30 @@ void DrawPageNumber(QPainter& painter, int y, int width, int n) {
              Aligned(TextAlign::Center), Argb(kChartInk));
 }
 
+SlotPieGrid::SlotPieGrid(int width) : width(width) {
+  const int area = width * 450 / 620;
+  columnWidth = width * 10 / 43;
+  columnStep = columnWidth + columnWidth / 10;
+  leftMargin = (width - 4 * columnWidth + 3 * (columnWidth / 10)) / 2;
+  rowHeight = area * 10 / 21;
+  rowStep = rowHeight + rowHeight / 10;
+  topMargin = (area - 2 * rowHeight - rowHeight / 10) / 2;
+  radius = static_cast<int>(0.6 * (static_cast<int>(0.7 * rowHeight) / 2));
+}
+
+QPoint SlotPieGrid::Cell(int x, int y, int slot) const {
+  return QPoint(x + leftMargin + (slot / 2) * columnStep, y + topMargin + (slot % 2) * rowStep);
+}
+
+QPointF SlotPieGrid::PieCentre(QPoint cell) const {
+  return QPointF(cell.x() + columnWidth / 2,
+                 cell.y() + static_cast<int>(0.3 * rowHeight) + static_cast<int>(0.7 * rowHeight) / 2);
+}
+
+// Computed whole, not as a multiple of one line's height: the lines keep their places on the
+// wider export and print layouts, where a line is not a whole number of pixels.
+int SlotPieGrid::LegendOffset(int cls) const { return (cls + 1) * width * 16 / 620; }
+
 int PerDateHeight(int width) { return width * 390 / 620; }
 
 PerDatePlot DrawPerDateChart(QPainter& painter, const ChartData& data, int x, int y, int width,
@@ -389,7 +388,7 @@ PerDatePlot DrawPerDateChart(QPainter& painter, const ChartData& data, int x, in
 }
 
 void DrawSlotPies(QPainter& painter, const ChartData& data, int x, int y, int width) {
-  const PieGrid grid(width);
+  const SlotPieGrid grid(width);
   const SlotTally tally = BuildSlotTally(*data.records, *data.account, data.Unit());
   for (int slot : kSlotOrder) DrawSlotCell(painter, data, grid, grid.Cell(x, y, slot), tally, slot, width);
 }
@@ -437,7 +436,7 @@ void DrawWeekdayBars(QPainter& painter, const ChartData& data, int x, int y, int
     DrawString(painter, Text(kDayNames[day] + data.Language()), font, QRectF(left, y + height + 30, bar, 25),
                Aligned(TextAlign::Center), Argb(kChartInk));
     if (hasData)
-      DrawString(painter, Printf("%5.2f", average), font, QRectF(left - bar / 2, top - height * 35 / 420, 2 * bar, 20),
+      DrawString(painter, Printf("%5.2f", average), font, QRectF(left - bar / 2.0, top - height * 35 / 420, 2 * bar, 20),
                  Aligned(TextAlign::Center), Argb(kChartInk));
   }
 }

@@ -53,6 +53,23 @@ void DrawTitle(QPainter& painter, int y, int width, int height, const QString& t
 // "-  n  -" centred in (30, y, width, 30).
 void DrawPageNumber(QPainter& painter, int y, int width, int n);
 
+// Where the seven slot pies of a chart `width` pixels wide stand: four columns, the before-meal
+// slots above their after-meal slots and Night alone in the fourth column, each cell with the
+// slot's name, three legend lines and the pie below them.
+struct SlotPieGrid {
+  explicit SlotPieGrid(int width);
+  // The top left of slot `slot`'s cell for a chart drawn at (x, y).
+  QPoint Cell(int x, int y, int slot) const;
+  QPointF PieCentre(QPoint cell) const;
+  // How far below the cell's top the legend line of class `cls` (0 below .. 2 above) stands.
+  int LegendOffset(int cls) const;
+
+  int width;
+  int columnWidth, columnStep, leftMargin;
+  int rowHeight, rowStep, topMargin;
+  int radius;
+};
+
 // Plot height for a width: the per-date chart is W x 390 / 620, the bars W x 400 / 620.
 int PerDateHeight(int width);
 

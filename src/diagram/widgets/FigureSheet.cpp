@@ -31,22 +31,23 @@ const QColor kStaticText{100, 100, 100};
 // The only text of the export that is not translated: nothing can be saved at all.
 const char* const kNoEncoders = "Can not get image encoder size.";
 
-// Left column. The lists and pickers stand one line of the CJK face taller than the 20 pixels of
-// their places, which the gaps below them leave room for.
-constexpr QRect kCategoryLabelRect{20, 25, 180, 20};
+// Left column. A line of the CJK face is some 23 pixels tall, more than the 20 of the places the
+// captions, lists and pickers were drawn for: each takes the gap below it, and the pickers'
+// captions, which stand on their pickers, the gap above.
+constexpr QRect kCategoryLabelRect{20, 25, 180, 24};
 constexpr QRect kCategoryRect{20, 50, 160, 24};
 constexpr QPoint kKindPos[4] = {{25, 115}, {95, 115}, {25, 170}, {95, 170}};
 constexpr QRect kRangeModeRect{15, 240, 180, 25};  // room for "Select range" in bold
 constexpr QRect kRangeRect{20, 270, 160, 24};
 constexpr QRect kDateModeRect{15, 305, 180, 25};
-constexpr QRect kStartLabelRect{20, 335, 160, 20};
+constexpr QRect kStartLabelRect{20, 331, 160, 24};
 constexpr QRect kStartRect{20, 355, 140, 22};
-constexpr QRect kEndLabelRect{20, 380, 160, 20};
-constexpr QRect kEndRect{20, 400, 140, 22};
+constexpr QRect kEndLabelRect{20, 377, 160, 24};
+constexpr QRect kEndRect{20, 401, 140, 22};
 constexpr QPoint kPrintPos{20, 440};
-constexpr QRect kPrintLabelRect{10, 485, 70, 20};
+constexpr QRect kPrintLabelRect{10, 485, 70, 24};
 constexpr QPoint kExportPos{90, 440};
-constexpr QRect kExportLabelRect{80, 485, 70, 20};
+constexpr QRect kExportLabelRect{80, 485, 70, 24};
 
 constexpr int kPageFontPixels = 16;
 constexpr int kListFontPixels = 13;
@@ -181,9 +182,9 @@ void CFigureSheet::BuildControls() {
   m_pDateMode = new CBmpCheckBox(this, IDC_DATE_MODE, QString(), kDateModeRect);
   connect(m_pDateMode, &CBmpCheckBox::command, this, [this] { OnMode(true); });
   const CDateTime today = LocalToday();
-  m_pStartLabel = StaticText(this, kStartLabelRect);
+  m_pStartLabel = StaticText(this, kStartLabelRect, Qt::AlignLeft | Qt::AlignBottom);
   m_pStart = NewDatePicker(this, kStartRect, DefaultStartDate(today));
-  m_pEndLabel = StaticText(this, kEndLabelRect);
+  m_pEndLabel = StaticText(this, kEndLabelRect, Qt::AlignLeft | Qt::AlignBottom);
   m_pEnd = NewDatePicker(this, kEndRect, today);
   connect(m_pStart, &QDateEdit::dateChanged, this, &CFigureSheet::OnDateChanged);
   connect(m_pEnd, &QDateEdit::dateChanged, this, &CFigureSheet::OnDateChanged);
