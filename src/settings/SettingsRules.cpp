@@ -36,6 +36,23 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
+// Reads blanks, a sign and the digits with an optional point from the start of a target text
+// (at most 32 characters); false when no digit came.
+bool ScanMantissa(const std::u16string& text, size_t& i, bool& negative, std::string& number) {
+  i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
+  if (i < text.size() && text[i] == u'.') {
+    number += '.';
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
+  }
+  return digits;
+}
+
 }  // namespace
 
 double UnitFactor(int32_t category) {
@@ -74,22 +91,19 @@ std::u16string ValueText(int32_t category, float value, int32_t testUnit) {
 
 std::u16string UnitLabel(int32_t testUnit) { return testUnit == kUnitMmolL ? u"mmol/L" : u"mg/dL"; }
 
+bool HoldsNumber(const std::u16string& typed) {
+  size_t end;
+  bool negative;
+  std::string number;
+  return ScanMantissa(typed.substr(0, 32), end, negative, number);
+}
+
 double ParseDecimal(const std::u16string& typed) {
   const std::u16string text = typed.substr(0, 32);
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-
+  size_t i;
+  bool negative;
   std::string number;
-  bool digits = false;
-  while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
-  if (i < text.size() && text[i] == u'.') {
-    number += '.';
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
-  }
-  if (!digits) return 0.0;
+  if (!ScanMantissa(text, i, negative, number)) return 0.0;
   bool negativeExponent = false;
   if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
     size_t j = i + 1;

@@ -36,9 +36,9 @@ QImage DeriveState(const QImage& normal, int state) {
   const bool pressed = state == 1 || state == 3;
   painter.drawImage(pressed ? QPoint(1, 1) : QPoint(0, 0), normal);
   painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-  if (state == 1) painter.fillRect(out.rect(), QColor(0, 20, 50, 70));
-  if (state == 2) painter.fillRect(out.rect(), QColor(255, 255, 255, 46));
-  if (state == 3) painter.fillRect(out.rect(), QColor(0, 20, 50, 30));
+  if (state == 1) painter.fillRect(out.rect(), kPressedShade);
+  if (state == 2) painter.fillRect(out.rect(), kHoverLight);
+  if (state == 3) painter.fillRect(out.rect(), kPressedHoverShade);
   return out;
 }
 

@@ -436,7 +436,7 @@ TEST_F(MainWindow, OnlyTheConfirmButtonOfTheRealDialogCountsAsYes) {
   });
   EXPECT_FALSE(AskWarning(m_window.get(), Text(220)));
   EXPECT_EQ(shown, Text(220));
-  WhenModal<CWarningDlg>([](CWarningDlg* dlg) { Click(dlg->Button(CWarningDlg::kConfirm)); });
+  WhenModal<CWarningDlg>([](CWarningDlg* dlg) { Click(dlg->Button(kWarnConfirm)); });
   EXPECT_TRUE(AskWarning(m_window.get(), Text(220)));
 }
 

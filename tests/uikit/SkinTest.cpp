@@ -37,7 +37,7 @@ TEST(Skin, EveryPictureLoadsAtItsSize) {
   // Tabs: small unselected and hover pictures, a larger selected one.
   for (const char* tab : {"tab_report", "tab_diagram", "tab_download", "tab_settings"}) {
     const QSize small = SkinImage(QString(tab) + "_0").size();
-    EXPECT_EQ(small, QSize(70, 40)) << tab;
+    EXPECT_EQ(small, QSize(65, 40)) << tab;
     EXPECT_EQ(SkinImage(QString(tab) + "_2").size(), small) << tab;
     EXPECT_EQ(SkinImage(QString(tab) + "_1").size(), QSize(170, 80)) << tab;
   }

@@ -6,8 +6,9 @@
 
 #include "app/widgets/SheetFactory.h"
 #include "app/widgets/PageDrag.h"
-#include "uikit/Warn.h"
 #include "store/AccountList.h"
+#include "text/StringIds.h"
+#include "uikit/Warn.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Sheet.h"
 #include "uikit/Skin.h"
@@ -23,10 +24,10 @@ struct TabPlace {
   int tip;
 };
 constexpr TabPlace kTabs[4] = {
-    {CFunctionPage::IDC_REPORT_TAB, CFunctionPage::IDC_REPORT_SHEET, "tab_report", 133},
-    {CFunctionPage::IDC_DIAGRAM_TAB, CFunctionPage::IDC_DIAGRAM_SHEET, "tab_diagram", 137},
-    {CFunctionPage::IDC_DOWNLOAD_TAB, CFunctionPage::IDC_DOWNLOAD_SHEET, "tab_download", 135},
-    {CFunctionPage::IDC_SETTING_TAB, CFunctionPage::IDC_SETTING_SHEET, "tab_settings", 139},
+    {CFunctionPage::IDC_REPORT_TAB, CFunctionPage::IDC_REPORT_SHEET, "tab_report", kStrDataManagement},
+    {CFunctionPage::IDC_DIAGRAM_TAB, CFunctionPage::IDC_DIAGRAM_SHEET, "tab_diagram", kStrDiagramOverview},
+    {CFunctionPage::IDC_DOWNLOAD_TAB, CFunctionPage::IDC_DOWNLOAD_SHEET, "tab_download", kStrDownloadData},
+    {CFunctionPage::IDC_SETTING_TAB, CFunctionPage::IDC_SETTING_SHEET, "tab_settings", kStrTool},
 };
 // Where the unselected tabs stand, left to right.
 constexpr int kOtherTabX[3] = {233, 308, 378};
@@ -34,8 +35,6 @@ constexpr int kOtherTabY = 70;
 
 constexpr int PageIndex(int page) { return page - kPageReport; }
 constexpr bool IsSheetPage(int page) { return page >= kPageReport && page <= kPageSettings; }
-
-const QColor kLabelBackground(68, 120, 182);
 
 // Item data of the user list's create-new entry; user entries carry none.
 constexpr int kCreateNewMark = -1;
@@ -46,7 +45,7 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
     : QWidget(parent), m_accounts(accounts), m_store(store) {
   // The page's own texts keep the language of the start for the whole run.
   m_nPageLanguage = m_accounts.GetLanguageOffset();
-  m_strCreateNew = Text(312 + m_nPageLanguage);
+  m_strCreateNew = Text(kStrCreateNew + m_nPageLanguage);
 
   const QPoint creationPos[4] = {kSelectedTabPos, {233, 70}, {308, 70}, {378, 70}};
   for (int i = 0; i < 4; ++i) {
@@ -72,7 +71,7 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
   m_pReturnLabel->setGeometry(QRect(QPoint(870, 700), QPoint(934, 719)));
   m_pReturnLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_pReturnLabel->setFont(VerdanaFont(16, true));
-  SetLabelColours(m_pReturnLabel, kLabelBackground, Qt::white);
+  SetLabelColours(m_pReturnLabel, kSoftBlue, kWhite);
 
   m_pUserList = new QComboBox(this);
   m_pUserList->setObjectName(QString::number(IDC_USER_LIST));
@@ -112,11 +111,11 @@ CBmpButton* CFunctionPage::Button(int id) const { return findChild<CBmpButton*>(
 int CFunctionPage::CreateNewIndex() const { return m_pUserList->findData(kCreateNewMark); }
 
 void CFunctionPage::SetTexts() {
-  m_pReturnLabel->setText(Text(165 + m_nPageLanguage));
+  m_pReturnLabel->setText(Text(kStrReturn + m_nPageLanguage));
   for (int i = 0; i < 4; ++i) m_pTabs[i]->setToolTip(Text(kTabs[i].tip + m_nPageLanguage));
-  Button(IDC_CLOSE)->setToolTip(Text(142 + m_nPageLanguage));
-  Button(IDC_MINIMIZE)->setToolTip(Text(141 + m_nPageLanguage));
-  Button(IDC_RETURN)->setToolTip(Text(302 + m_nPageLanguage));
+  Button(IDC_CLOSE)->setToolTip(Text(kStrClose + m_nPageLanguage));
+  Button(IDC_MINIMIZE)->setToolTip(Text(kStrMinimize + m_nPageLanguage));
+  Button(IDC_RETURN)->setToolTip(Text(kStrReturnToMainPage + m_nPageLanguage));
 }
 
 void CFunctionPage::OnCommand(int id) {
@@ -149,7 +148,7 @@ void CFunctionPage::OnTab(int page) {
 
 bool CFunctionPage::LoginRequired() {
   if (m_accounts.m_nCurrentAccountId != -1) return true;
-  ShowWarning(this, 0, Text(221 + m_nPageLanguage));
+  ShowWarning(this, kWarnModeOk, Text(kStrSelectValidAccount + m_nPageLanguage));
   return false;
 }
 
@@ -244,7 +243,7 @@ void CFunctionPage::RefreshUserList(int addId, int removeId) {
 
 void CFunctionPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  DrawBackground(painter, SkinImage("function_bg"), rect(), kLabelBackground);
+  DrawBackground(painter, SkinImage("function_bg"), rect(), kSoftBlue);
 }
 
 }  // namespace tellumar

@@ -4,7 +4,9 @@
 // right after it is created, and writes the account file when it closes.
 
 #include <QPolygon>
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 #include "store/Store.h"
@@ -37,6 +39,8 @@ class CMainWnd : public QWidget {
   static QPoint WindowPosition(const QRect& available, const QSize& size);
   // The bevelled outline of the window.
   static QPolygon WindowShape();
+  // What the user is told about a damaged account file, in the given language.
+  static QString DamagedAccountFileMessage(const LoadProblem& problem, int32_t languageOffset);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

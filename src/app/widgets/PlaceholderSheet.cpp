@@ -22,9 +22,9 @@ void CPlaceholderSheet::Refresh() {
 void CPlaceholderSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  DrawBackground(painter, m_bmpBackground, rect(), QColor(240, 249, 253));
+  DrawBackground(painter, m_bmpBackground, rect(), kLightPage);
   painter.setFont(VerdanaFont(20, true));
-  painter.setPen(QColor(100, 100, 100));
+  painter.setPen(kTextGrey);
   painter.drawText(rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, m_strTitle);
 }
 

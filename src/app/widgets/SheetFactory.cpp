@@ -5,14 +5,15 @@
 #include "uikit/Warn.h"
 #include "meter/widgets/DownloadSheet.h"
 #include "settings/widgets/SettingSheet.h"
+#include "text/StringIds.h"
 
 namespace tellumar {
 
 CSheet* CreateSheet(int page, QWidget* parent, CAccountList& accounts, CStore& store) {
   CSheet* sheet = nullptr;
   switch (page) {
-    case kPageReport: sheet = new CPlaceholderSheet(parent, accounts, store, 133); break;
-    case kPageDiagram: sheet = new CPlaceholderSheet(parent, accounts, store, 137); break;
+    case kPageReport: sheet = new CPlaceholderSheet(parent, accounts, store, kStrDataManagement); break;
+    case kPageDiagram: sheet = new CPlaceholderSheet(parent, accounts, store, kStrDiagramOverview); break;
     case kPageDownload: sheet = new CDownloadSheet(parent, accounts, store); break;
     case kPageSettings: sheet = new CSettingSheet(parent, accounts, store); break;
     default: return nullptr;
