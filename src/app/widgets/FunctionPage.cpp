@@ -6,6 +6,7 @@
 
 #include "app/widgets/SheetFactory.h"
 #include "app/widgets/PageDrag.h"
+#include "settings/AccountEditing.h"
 #include "store/AccountList.h"
 #include "text/StringIds.h"
 #include "uikit/Warn.h"
@@ -215,9 +216,9 @@ void CFunctionPage::OnUserSelected(int index) {
 void CFunctionPage::RefreshUserList(int addId, int removeId) {
   if (removeId != -1) {
     if (const CAccount* account = m_accounts.FindAccount(removeId)) {
-      const QString name = QString::fromStdU16String(account->Info().m_strName);
+      const std::u16string& name = account->Info().m_strName;
       for (int i = 0; i < m_pUserList->count(); ++i) {
-        if (i != CreateNewIndex() && m_pUserList->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+        if (i != CreateNewIndex() && NamesEqualNoCase(m_pUserList->itemText(i).toStdU16String(), name)) {
           m_pUserList->removeItem(i);
           break;
         }

@@ -36,7 +36,9 @@ constexpr int kLeftPanelWidth = 350;
 constexpr int kMiddlePanelWidth = 308;
 constexpr int kLeftLabelWidth = 148;
 constexpr int kMiddleLabelWidth = 140;
-constexpr int kRightLabelWidth = 240;  // the targets' labels stand over their fields
+constexpr int kRightPanelWidth = 266;
+constexpr int kPanelMargin = 8;
+constexpr int kRightLabelWidth = kRightPanelWidth - 2 * kPanelMargin;  // labels stand over fields
 constexpr int kAmountWidth = 70;       // height and weight as typed: "172", "5'4\""
 
 // The targets, in the order of kTargetMembers: their edits and the names a refusal gives them.
@@ -60,6 +62,21 @@ std::u16string U(const QString& text) { return text.toStdU16String(); }
 // The text in each of the three languages.
 QStringList InAllLanguages(int id) {
   return {Text(id + kLanguageEnglish), Text(id + kLanguageTraditionalChinese), Text(id + kLanguageSimplifiedChinese)};
+}
+
+// The language list's items, each name in its own language.
+QStringList LanguageNames() {
+  return {QStringLiteral("English"), Text(kStrTraditionalChinese + kLanguageTraditionalChinese),
+          Text(kStrSimplifiedChinese + kLanguageSimplifiedChinese)};
+}
+
+// A list as wide as the widest of `items` with its arrow.
+void FixListWidth(QComboBox* list, const QStringList& items) {
+  constexpr int kListChrome = 40;
+  int widest = 0;
+  for (const QString& item : items) widest = std::max(widest, list->fontMetrics().horizontalAdvance(item));
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list->setFixedWidth(widest + kListChrome);
 }
 
 // Fills a fixed list again, keeping the selected position.
@@ -159,7 +176,18 @@ void CSettingSheet::FitLabels(const QList<QLabel*>& group, int width) {
     }
     if (fits) break;
   }
-  for (QLabel* label : group) label->setFont(VerdanaFont(pixels, true));
+  // As tall as the tallest script needs, so a row never changes its height with the language.
+  const QFontMetrics metrics(VerdanaFont(pixels, true));
+  int height = 0;
+  for (const auto& [label, id] : m_texts) {
+    if (!group.contains(label)) continue;
+    for (const QString& text : InAllLanguages(id))
+      height = std::max(height, metrics.boundingRect(QRect(0, 0, width, 1 << 16), 0, text).height());
+  }
+  for (QLabel* label : group) {
+    label->setFont(VerdanaFont(pixels, true));
+    label->setFixedHeight(height);
+  }
 }
 
 void CSettingSheet::BuildControls() {
@@ -170,18 +198,14 @@ void CSettingSheet::BuildControls() {
   auto column = [this, columns](int width) {
     auto* panel = new QWidget(this);
     auto* box = new QVBoxLayout(panel);
-    box->setContentsMargins(8, 10, 8, 12);
+    box->setContentsMargins(kPanelMargin, 10, kPanelMargin, 12);
     box->setSpacing(0);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(7);
     box->addLayout(grid);
-    if (width) {
-      panel->setFixedWidth(width);
-      columns->addWidget(panel);
-    } else {
-      columns->addWidget(panel, 1);
-    }
+    panel->setFixedWidth(width);
+    columns->addWidget(panel);
     m_panels.append(panel);
     return grid;
   };
@@ -202,19 +226,28 @@ void CSettingSheet::BuildControls() {
   middle->setColumnMinimumWidth(0, kMiddleLabelWidth);
   FitLabels(std::exchange(m_columnLabels, {}), kMiddleLabelWidth);
 
-  QGridLayout* right = column(0);
+  QGridLayout* right = column(kRightPanelWidth);
   const int commandRow = BuildTargets(right, 0);
   right->setRowStretch(commandRow, 1);
   FitLabels(std::exchange(m_columnLabels, {}), kRightLabelWidth);
   BuildCommands(right, commandRow + 1);
 }
 
-// A section title over the whole width of its column, a little apart from the section before.
-static void AddTitle(QGridLayout* grid, int row, QLabel* title) {
+// A section title over the whole width of its column, a little apart from the section before. It
+// is as tall as its text needs in the language that needs most, so no field moves when the
+// language changes.
+void CSettingSheet::AddTitle(QGridLayout* grid, int row, int textId) {
   if (row > 0) grid->setRowMinimumHeight(row - 1, 12);
+  QLabel* title = AddText(textId);
   title->setFont(VerdanaFont(kPagePixels, true));
   title->setWordWrap(true);
-  title->setContentsMargins(0, 0, 0, 4);
+  constexpr int kGapBelow = 4;
+  title->setContentsMargins(0, 0, 0, kGapBelow);
+  const int width = grid->parentWidget()->maximumWidth() - 2 * kPanelMargin;
+  int height = 0;
+  for (const QString& text : InAllLanguages(textId))
+    height = std::max(height, title->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, text).height());
+  title->setFixedHeight(height + kGapBelow);
   grid->addWidget(title, row, 0, 1, -1);
 }
 
@@ -243,7 +276,7 @@ int CSettingSheet::BuildPersonalData(QGridLayout* grid, int row) {
   connect(m_pMale, &CBmpCheckBox::command, this, [this] { OnSex(true); });
   connect(m_pFemale, &CBmpCheckBox::command, this, [this] { OnSex(false); });
 
-  AddTitle(grid, row++, AddText(kStrEditPersonalInformation));
+  AddTitle(grid, row++, kStrEditPersonalInformation);
   const std::pair<int, QWidget*> rows[] = {
       {kStrUsersName, m_pName}, {kStrPatientsNumber, m_pPatientNo}, {kStrBirthdate, m_pBirthdate}, {kStrSex, sexRow}};
   for (const auto& [textId, field] : rows) {
@@ -265,19 +298,17 @@ int CSettingSheet::BuildSoftwareSettings(QGridLayout* grid, int row) {
   connect(m_pHeightUnit, &QComboBox::activated, this, &CSettingSheet::SetModified);
   connect(m_pWeightUnit, &QComboBox::activated, this, &CSettingSheet::SetModified);
 
-  // The two unit lists are as wide as the longest unit in any language, and as wide as each
-  // other, so the column looks the same in every language.
-  int unitWidth = 0;
-  for (int id : {kStrCm, kStrFeetInch, kStrKg, kStrPound})
-    for (const QString& text : InAllLanguages(id))
-      unitWidth = std::max(unitWidth, QFontMetrics(m_pHeightUnit->font()).horizontalAdvance(text));
-  for (QComboBox* units : {m_pHeightUnit, m_pWeightUnit}) {
-    units->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    units->setFixedWidth(unitWidth + 40);
-  }
+  // The lists are as wide as their longest item in any language, and the two unit lists as wide
+  // as each other, so the column looks the same in every language.
+  QStringList units;
+  for (int id : {kStrCm, kStrFeetInch, kStrKg, kStrPound}) units << InAllLanguages(id);
+  FixListWidth(m_pHeightUnit, units);
+  FixListWidth(m_pWeightUnit, units);
+  FixListWidth(m_pLanguage, LanguageNames());
+  FixListWidth(m_pTestUnit, {kTestUnits[kUnitMgDl], kTestUnits[kUnitMmolL]});
   for (QLineEdit* amount : {m_pHeight, m_pWeight}) amount->setFixedWidth(kAmountWidth);
 
-  AddTitle(grid, row++, AddText(kStrSoftwareSetting));
+  AddTitle(grid, row++, kStrSoftwareSetting);
   grid->addWidget(AddText(kStrLanguage, &m_columnLabels), row, 0);
   grid->addWidget(m_pLanguage, row++, 1, 1, 2, Qt::AlignLeft);
   grid->addWidget(AddText(kStrHeight, &m_columnLabels), row, 0);
@@ -295,7 +326,7 @@ int CSettingSheet::BuildSoftwareSettings(QGridLayout* grid, int row) {
 int CSettingSheet::BuildInterval(QGridLayout* grid, int row) {
   QStringList halfHours;
   for (int k = 0; k < 48; ++k) halfHours << Q(HalfHourLabel(k));
-  AddTitle(grid, row++, AddText(kStrMeasurementInterval));
+  AddTitle(grid, row++, kStrMeasurementInterval);
   for (int slot = 0; slot < kSlotCount; ++slot, ++row) {
     for (int end = 0; end < 2; ++end) {
       QComboBox* time = AddList(IDC_SLOT_FIRST + 2 * slot + end);
@@ -340,12 +371,12 @@ int CSettingSheet::BuildTargets(QGridLayout* grid, int row) {
     line->addStretch(1);
     return line;
   };
-  AddTitle(grid, row++, AddText(kStrHyperHypoTargets));
+  AddTitle(grid, row++, kStrHyperHypoTargets);
   grid->addWidget(AddText(kStrHyperglycemia, &m_columnLabels), row++, 0);
   grid->addLayout(fields({0}, m_pUnitLabels[0]), row++, 0);
   grid->addWidget(AddText(kStrHypoglycemia, &m_columnLabels), row++, 0);
   grid->addLayout(fields({1}, m_pUnitLabels[1]), row++, 0);
-  AddTitle(grid, ++row, AddText(kStrPreMealPostMealTargets));
+  AddTitle(grid, ++row, kStrPreMealPostMealTargets);
   ++row;
   grid->addWidget(AddText(kStrPreMeal, &m_columnLabels), row++, 0);
   grid->addLayout(fields({2, 3}, m_pUnitLabels[2]), row++, 0);
@@ -384,8 +415,7 @@ void CSettingSheet::ApplyTexts() {
   // The check boxes take the width of their captions.
   for (CBmpCheckBox* box : {m_pMale, m_pFemale})
     box->setFixedSize(34 + QFontMetrics(box->CaptionFont()).horizontalAdvance(box->Caption()), 27);
-  Refill(m_pLanguage, {QStringLiteral("English"), Text(kStrTraditionalChinese + kLanguageTraditionalChinese),
-                       Text(kStrSimplifiedChinese + kLanguageSimplifiedChinese)});
+  Refill(m_pLanguage, LanguageNames());
   Refill(m_pHeightUnit, {Tr(kStrCm), Tr(kStrFeetInch)});
   Refill(m_pWeightUnit, {Tr(kStrKg), Tr(kStrPound)});
   Refill(m_pTestUnit, {kTestUnits[kUnitMgDl], kTestUnits[kUnitMmolL]});

@@ -76,6 +76,7 @@ class CSettingSheet : public CSheet {
   int BuildTargets(QGridLayout* grid, int row);
   void BuildCommands(QGridLayout* grid, int row);
   QLabel* AddText(int textId, QList<QLabel*>* group = nullptr);
+  void AddTitle(QGridLayout* grid, int row, int textId);
   QLineEdit* AddEdit(int id);
   QComboBox* AddList(int id);
   void FitLabels(const QList<QLabel*>& group, int width);
