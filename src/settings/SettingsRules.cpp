@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/TestData.h"
+#include "text/StringIds.h"
 
 namespace tellumar {
 namespace {
@@ -145,7 +146,9 @@ std::u16string ConvertTargetText(const std::u16string& text, int32_t toUnit) {
 std::u16string HalfHourLabel(int index) { return Widen(FormatHalfHour(index)); }
 
 int32_t SlotLabelId(int slot) {
-  static constexpr int32_t kIds[kSlotCount] = {177, 180, 178, 181, 179, 182, 183};
+  static constexpr int32_t kIds[kSlotCount] = {kStrBeforeBreakfast, kStrAfterBreakfast, kStrBeforeLunch,
+                                                kStrAfterLunch,      kStrBeforeDinner,   kStrAfterDinner,
+                                                kStrNight};
   return ValidSlot(slot) ? kIds[slot] : 0;
 }
 
@@ -189,9 +192,9 @@ Classification ClassifyGlucose(const AccountInfo& account, int slot, float store
 
 int32_t ClassificationLabelId(Classification classification) {
   switch (classification) {
-    case Classification::Below: return 186;
-    case Classification::Within: return 185;
-    case Classification::Above: return 184;
+    case Classification::Below: return kStrBelow;
+    case Classification::Within: return kStrWithin;
+    case Classification::Above: return kStrAbove;
     default: return 0;
   }
 }

@@ -62,14 +62,15 @@ QHash<QString, QPixmap>& Cache() {
   return cache;
 }
 
-// Pixmaps belong to the application object: let them go with it, not at static destruction.
-void ClearCache() { Cache().clear(); }
-
 }  // namespace
+
+// Pixmaps belong to the application object: they go with it, not at static destruction.
+void ClearSkinCache() { Cache().clear(); }
 
 QPixmap SkinImage(const QString& name) {
   QHash<QString, QPixmap>& cache = Cache();
-  if (cache.isEmpty()) qAddPostRoutine(ClearCache);
+  static const bool routine = (qAddPostRoutine(ClearSkinCache), true);
+  (void)routine;
   auto it = cache.constFind(name);
   if (it != cache.constEnd()) return *it;
   QPixmap pixmap = QPixmap::fromImage(LoadSkin(name));

@@ -72,6 +72,7 @@ CWarningDlg::CWarningDlg(QWidget* owner, int mode)
   m_label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   m_label->setTextFormat(Qt::PlainText);
   SetLabelColours(m_label, kDeepBlue, kWhite);
+  m_label->installEventFilter(this);
 
   for (int i = 0; i < 3; ++i) {
     const bool wanted = (i == 0) == (m_nMode != kModeConfirm);
@@ -119,6 +120,11 @@ void CWarningDlg::FitMessage() {
     font = VerdanaFont(pixels, true);
     lines = WrapLines(m_strMessage, font, kMessageWidth);
   }
+  LayOut(font, lines);
+}
+
+void CWarningDlg::LayOut(const QFont& font, const QStringList& lines) {
+  m_bLayingOut = true;
   const int extra = std::max(0, LinesHeight(lines, font) - kMessageHeight);
   setFixedSize(m_baseSize.width(), m_baseSize.height() + extra);
   m_label->setFont(font);
@@ -126,6 +132,17 @@ void CWarningDlg::FitMessage() {
   m_label->setText(lines.join(QLatin1Char('\n')));
   for (int i = 0; i < 3; ++i)
     if (m_buttons[i]) m_buttons[i]->move(kButtons[i].pos + QPoint(0, extra));
+  m_bLayingOut = false;
+}
+
+// An owner that sets the label's font itself gets the message wrapped again in that font, so
+// its choice can never push a line out of the box.
+bool CWarningDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_label && event->type() == QEvent::FontChange && !m_bLayingOut) {
+    const QFont font = m_label->font();
+    LayOut(font, WrapLines(m_strMessage, font, kMessageWidth));
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 CBmpButton* CWarningDlg::Button(int id) const {

@@ -46,13 +46,17 @@ class CWarningDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FitMessage();
+  // Lays the message out in `font`, growing the box when the lines need more room.
+  void LayOut(const QFont& font, const QStringList& lines);
 
   int m_nMode;
   QString m_strMessage;
   QSize m_baseSize;
+  bool m_bLayingOut = false;
   QLabel* m_label = nullptr;
   CBmpButton* m_buttons[3] = {nullptr, nullptr, nullptr};
 };

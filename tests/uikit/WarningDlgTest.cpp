@@ -12,6 +12,7 @@
 #include "text/StringIds.h"
 #include "text/StringTable.h"
 #include "uikit/BmpButton.h"
+#include "uikit/Skin.h"
 #include "uikit/Warn.h"
 #include "uikit/WarningDlg.h"
 
@@ -151,6 +152,14 @@ TEST(WarningDlg, ALongMessageIsSetSmallerThenTheBoxGrows) {
   for (int y = last.top(); y <= last.bottom() && !white; ++y)
     for (int x = last.left(); x <= last.right() && !white; ++x) white = image.pixel(x, y) == qRgb(255, 255, 255);
   EXPECT_TRUE(white);
+}
+
+TEST(WarningDlg, AFontSetByTheOwnerStillShowsEveryLine) {
+  CWarningDlg dialog(nullptr, kWarnModeOk);
+  const QString text = QString("A long hint about the port and the group to join. ").repeated(4);
+  dialog.SetMessage(text);
+  dialog.MessageLabel()->setFont(VerdanaFont(20, true));
+  ExpectFitsInFull(dialog, text, "owner's font");
 }
 
 TEST(WarningDlg, EnterOnAFocusedButtonPressesItAndOtherwiseKeepsItsMeaning) {

@@ -176,6 +176,11 @@ int main(int argc, char* argv[]) {
     if (!dlg) return;
     poll.stop();
     Save(WithDialog(&window, dlg), "01_login");
+    // Reached with Tab: the focus ring on Login.
+    dlg->activateWindow();
+    Settle();
+    dlg->Button(CAccountDlg::IDC_LOGIN)->setFocus(Qt::TabFocusReason);
+    Save(WithDialog(&window, dlg), "01_login_keyboard");
     list.m_nCurrentAccountId = ann;
     dlg->done(CAccountDlg::kLoggedIn);
 

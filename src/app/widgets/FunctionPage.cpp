@@ -48,7 +48,8 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
   m_nPageLanguage = m_accounts.GetLanguageOffset();
   m_strCreateNew = Text(kStrCreateNew + m_nPageLanguage);
 
-  const QPoint creationPos[4] = {kSelectedTabPos, {233, 70}, {308, 70}, {378, 70}};
+  const QPoint creationPos[4] = {kSelectedTabPos, {kOtherTabX[0], kOtherTabY}, {kOtherTabX[1], kOtherTabY},
+                                 {kOtherTabX[2], kOtherTabY}};
   for (int i = 0; i < 4; ++i) {
     auto* tab = new CBmpButton(this, kTabs[i].tabId, creationPos[i], true);
     tab->setObjectName(QString::number(kTabs[i].tabId));

@@ -241,6 +241,7 @@ void CSettingSheet::AddTitle(QGridLayout* grid, int row, int textId) {
   QLabel* title = AddText(textId);
   title->setFont(VerdanaFont(kPagePixels, true));
   title->setWordWrap(true);
+  title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   constexpr int kGapBelow = 4;
   title->setContentsMargins(0, 0, 0, kGapBelow);
   const int width = grid->parentWidget()->maximumWidth() - 2 * kPanelMargin;
