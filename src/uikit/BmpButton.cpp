@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "uikit/Draw.h"
 #include "uikit/Palette.h"
@@ -124,8 +125,15 @@ void CBmpButton::Press() {
   }
 }
 
+// The button that took the last press: the second half of a double click only counts on it.
+QPointer<CBmpButton>& CBmpButton::LastPressed() {
+  static QPointer<CBmpButton> button;
+  return button;
+}
+
 void CBmpButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !isVisible() || m_nState == 2) return;
+  LastPressed() = this;
   m_nState = 2;
   if (m_bToggle) Press();
   update();
@@ -180,8 +188,13 @@ void CBmpButton::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
-// Quick repeated clicks count one by one.
-void CBmpButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+// Quick repeated clicks count one by one. But a button that came under the pointer between the
+// two clicks (a tab taking the place of the one just selected, the confirm button of the question
+// the first click asked) was not meant by the second click, and ignores it.
+void CBmpButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (LastPressed() != this) return;
+  mousePressEvent(event);
+}
 
 void CBmpButton::mouseMoveEvent(QMouseEvent* event) {
   if (!isVisible()) return;

@@ -5,6 +5,7 @@
 // was typing) and shows a focus ring then; Space or Enter presses it.
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -60,6 +61,7 @@ class CBmpButton : public QWidget {
   // What a click does: a push button reports itself; a tab checks itself and reports, once.
   void Press();
   void DrawFocusRing(QPainter& painter) const;
+  static QPointer<CBmpButton>& LastPressed();
 
   QPixmap m_pImage[4];
   QString m_strCaption;

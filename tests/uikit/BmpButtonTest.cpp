@@ -80,6 +80,23 @@ TEST_F(ButtonFixture, DoubleClickPostsTwoCommands) {
   EXPECT_EQ(Delivered(spy), 2);
 }
 
+TEST_F(ButtonFixture, TheSecondClickOfADoubleClickCountsOnlyOnTheButtonOfTheFirst) {
+  CBmpButton* first = MakeButton(false, "caption");
+  CBmpButton* arrived = MakeButton(true, "tab_report");
+  QSignalSpy firstSpy(first, &CBmpButton::command);
+  QSignalSpy arrivedSpy(arrived, &CBmpButton::command);
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(5, 5));
+  // The window system sends the second press of a quick pair as a double click to whatever is
+  // under the pointer by then.
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(5, 5), arrived->mapToGlobal(QPointF(5, 5)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(arrived, &second);
+  QTest::mouseRelease(arrived, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(firstSpy), 1);
+  EXPECT_EQ(Delivered(arrivedSpy), 0);
+  EXPECT_FALSE(arrived->m_bChecked);
+}
+
 TEST_F(ButtonFixture, ToggleChecksAndPostsOnPressOnlyOnce) {
   CBmpButton* tab = MakeButton(true, "tab_report");
   QSignalSpy spy(tab, &CBmpButton::command);

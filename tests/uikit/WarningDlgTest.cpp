@@ -107,7 +107,8 @@ TEST(WarningDlg, EveryMessageOfTheProgramFitsInFullInEveryLanguage) {
       {kStrDownloadNotComplete, {}}, {kStrNameEmpty, {}},       {kStrNameExists, {}},
       {kStrSingleUserMeter, {}},  {kStrConfirmDeleteAccount, {}}, {kStrAccountsNotSaved, {}},
       {kStrAccountFileDamagedCopy, copy}, {kStrAccountFileDamagedNoCopy, {}},
-      {kStrTargetNotANumber, Text(kStrPostMealHigh)},
+      {kStrTargetNotANumber, Text(kStrPostMealHigh)}, {kStrGetAccountInformationFail, {}},
+      {kStrCanNotOverwrite, {}},
   };
   for (int offset : {kLanguageEnglish, kLanguageTraditionalChinese, kLanguageSimplifiedChinese}) {
     for (const Message& m : messages) {
