@@ -9,8 +9,11 @@ packages=(
   libsystemd-dev libbluetooth-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-cjk
+  qt6-image-formats-plugins poppler-utils
   xvfb xauth
   dbus-daemon
+  libgif-dev python3-xlrd imagemagick
+  lintian desktop-file-utils appstream librsvg2-bin man-db
 )
 
 missing=()

@@ -1,11 +1,16 @@
 // Loading and saving a year of 100,000 records, next to plain fread/fwrite of the same bytes, so
-// the cost of the object stream over the bare file I/O shows as a ratio.
+// the cost of the object stream over the bare file I/O shows as a ratio; both ratios are printed
+// at the end. The plain write syncs what a save syncs (the file, then its folder after the
+// rename), so the ratio compares the encoding and not the disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "store/Store.h"
@@ -98,10 +103,11 @@ void BM_SaveYear(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }
 
-// The same bytes through fwrite, with the same temporary file, fsync and rename as a save.
+// The same bytes through fwrite, with the same temporary file, fsyncs and rename as a save.
 void BM_FwriteSameBytes(benchmark::State& state) {
   Fixture& f = TheFixture();
   const std::string temp = f.file + ".bench";
+  const std::string folder = fs::path(f.file).parent_path().string();
   for (auto _ : state) {
     FILE* out = std::fopen(temp.c_str(), "wb");
     std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
@@ -109,9 +115,30 @@ void BM_FwriteSameBytes(benchmark::State& state) {
     ::fsync(fileno(out));
     std::fclose(out);
     std::rename(temp.c_str(), f.file.c_str());
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }
+
+// The console output, and each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatio(const char* what, const std::string& ours, const std::string& plain) const {
+    const auto a = m_times.find(ours), b = m_times.find(plain);
+    if (a == m_times.end() || b == m_times.end() || b->second <= 0.0) return;
+    std::printf("%-34s %6.2f x\n", what, a->second / b->second);
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+};
 
 }  // namespace
 
@@ -120,4 +147,14 @@ BENCHMARK(BM_FreadSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FwriteSameBytes)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("load / fread of the same bytes", "BM_LoadYear", "BM_FreadSameBytes");
+  reporter.PrintRatio("save / fwrite with the same fsyncs", "BM_SaveYear", "BM_FwriteSameBytes");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "text/StringIds.h"
 #include "text/StringTable.h"
 #include "meter/ProtocolUtil.h"
 #include "settings/SettingsRules.h"
@@ -61,6 +62,20 @@ std::u16string Format(const char* format, Args... args) {
   std::snprintf(buffer, sizeof buffer, format, args...);
   return FromUtf8(buffer);
 }
+
+// A text of the table with its "%1", "%2" ... replaced by `values`, in the order the language
+// puts them.
+std::u16string FillIn(std::u16string text, std::initializer_list<std::u16string> values) {
+  char16_t mark[3] = {u'%', u'1', 0};
+  for (const std::u16string& value : values) {
+    if (const size_t at = text.find(mark); at != std::u16string::npos) text.replace(at, 2, value);
+    ++mark[1];
+  }
+  return text;
+}
+
+// The copy of a damaged file lies beside it; its name is what the one-line status has room for.
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::u16string DateText(const CDateTime& date) {
   return Format("%04d/%02d/%02d", date.GetYear(), date.GetMonth(), date.GetDay());
@@ -123,6 +138,7 @@ class CDownloadEngine::Run {
   DownloadResult m_result;
   std::u16string m_lastStatus;  // without the note about unsaved years
   std::u16string m_note;
+  std::vector<int> m_damagedYears;  // loaded damaged and not saved since
 
   int m_loadedYear = -1;
   std::unique_ptr<CTestDataList> m_yearList;
@@ -311,24 +327,33 @@ void CDownloadEngine::Run::SwitchYear(int year) {
   if (!m_yearList) m_yearList = std::make_unique<CTestDataList>();
   m_loadedYear = year;
   if (problem.damaged) {
-    // The store kept a copy of the damaged file; what could be read is merged with the new results.
+    // What could be read is merged with the new results; the store copies the damaged bytes
+    // before the file is replaced, and the save says where.
     m_result.damagedFiles.push_back(problem.path);
-    m_note += Format(" (the records file of %d was damaged", year) +
-              (problem.keptCopy.empty() ? u")" : u"; a copy is kept as " + FromUtf8(problem.keptCopy) + u")");
-    Status(m_lastStatus);
+    m_damagedYears.push_back(year);
   }
 }
 
 void CDownloadEngine::Run::SaveLoadedYear() {
   if (m_loadedYear == -1 || !m_yearList) return;
   const int year = m_loadedYear;
-  if (!m_store.SaveYear(&m_account, year, std::move(m_yearList))) {
+  const std::u16string yearText = Format("%d", year);
+  std::string keptCopy;
+  const bool saved = m_store.SaveYear(&m_account, year, std::move(m_yearList), &keptCopy);
+  // Each damaged file is mentioned once, with its copy when the save made one.
+  if (auto damaged = std::find(m_damagedYears.begin(), m_damagedYears.end(), year); damaged != m_damagedYears.end()) {
+    m_damagedYears.erase(damaged);
+    m_note += keptCopy.empty() ? FillIn(Text(kStrDamagedYear), {yearText})
+                               : FillIn(Text(kStrDamagedYearCopied), {yearText, FromUtf8(FileName(keptCopy))});
+    Status(m_lastStatus);
+  }
+  if (!saved) {
     // The old file is untouched (the store writes through a temporary file); the results of this
     // year from this download are what is lost, and the user must know it.
     std::vector<int>& unsaved = m_result.unsavedYears;
     if (std::find(unsaved.begin(), unsaved.end(), year) == unsaved.end()) {
       unsaved.push_back(year);
-      m_note += Format(" (could not save the results of %d)", year);
+      m_note += FillIn(Text(kStrYearNotSaved), {yearText});
       Status(m_lastStatus);
     }
   }

@@ -33,6 +33,11 @@ struct SheetTable {
 // The bytes of a .xls workbook that holds `table` as its only sheet.
 std::vector<uint8_t> BuildXlsWorkbook(const SheetTable& table);
 
+// As above, or false with the cause in `error` (English, one line) when the table does not fit
+// one sheet: at most 65535 rows below the header and 256 columns. The form above gives an empty
+// vector then, so a table that does not fit is never written cut short.
+bool BuildXlsWorkbook(const SheetTable& table, std::vector<uint8_t>& bytes, std::string& error);
+
 // The table as UTF-8 comma-separated values (RFC 4180: CRLF after every record; a field holding a
 // comma, a double quote, CR or LF is quoted with its quotes doubled). Dates as yyyy/mm/dd.
 std::string BuildCsv(const SheetTable& table);
@@ -41,5 +46,12 @@ std::string BuildCsv(const SheetTable& table);
 // `path`, so `path` holds either its old contents or all of the new ones. On failure returns
 // false with the cause in `error` (English, one line) and leaves no temporary file behind.
 bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error);
+
+// Why WriteFileReplacing failed: kCannotReplace when something at `path` is in the way and must
+// stay (a folder, a file without write permission, or a folder the new file cannot be put in),
+// which the export reports as "Can not overwrite this file"; kWriteFailed for any other failure.
+enum class WriteFileFailure { kNone, kCannotReplace, kWriteFailed };
+bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error,
+                        WriteFileFailure& failure);
 
 }  // namespace tellumar

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sys/stat.h>
 
 #include "settings/SettingsRules.h"
 
@@ -99,6 +98,7 @@ void ApplyTestUnit(AccountInfo& info, int32_t testUnit) {
 }
 
 int32_t CreateAccount(CAccountList& list, AccountInfo fields) {
+  if (!list.HasFreeId()) return -1;
   fields.m_strName = TrimName(fields.m_strName);
   fields.m_nFirstYear = -1;
   fields.m_nLastYear = -1;
@@ -114,21 +114,21 @@ int32_t CreateAccount(CAccountList& list, AccountInfo fields) {
   return id;
 }
 
-bool DeleteCurrentAccount(CAccountList& list, CStore& store) {
+bool DeleteCurrentAccount(CAccountList& list, CStore& store, std::vector<std::string>* remaining) {
   const int32_t id = list.m_nCurrentAccountId;
   const CAccount* account = id > 0 ? list.FindAccount(id) : nullptr;
   if (account == nullptr) return false;
   int firstYear = 0, lastYear = 0;
-  const bool hasYears = RecordYears(account->Info(), firstYear, lastYear);
-
-  list.m_nCurrentAccountId = list.NeighbourOfCurrent();
-  // A year without a file is no error. Where not even the year folder exists there is nothing
-  // to delete, and asking the store would only leave an empty folder behind.
-  for (int year = firstYear; hasYears && year <= lastYear; ++year) {
-    struct stat folder;
-    if (::stat(store.YearFolder(year).c_str(), &folder) != 0) continue;
-    store.DeleteYearFile(list, id, year);
+  // The entry goes only after its files: an entry without files is harmless, while files whose
+  // entry is gone could never be reached, nor removed, from the program again.
+  if (RecordYears(account->Info(), firstYear, lastYear)) {
+    std::vector<std::string> left = store.DeleteRecordFiles(id, firstYear, lastYear);
+    if (!left.empty()) {
+      if (remaining) *remaining = std::move(left);
+      return false;
+    }
   }
+  list.m_nCurrentAccountId = list.NeighbourOfCurrent();
   list.RemoveAccount(id);
   return true;
 }

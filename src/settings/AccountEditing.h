@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/Account.h"
 #include "store/AccountList.h"
@@ -54,13 +55,17 @@ inline constexpr double AccountInfo::*kTargetMembers[kTargetCount] = {
 void ApplyTestUnit(AccountInfo& info, int32_t testUnit);
 
 // Adds a new account made of `fields` (the name already checked with CheckNewName; it is stored
-// trimmed): the id comes from m_nNextAccountId, it has no record years yet (-1), stamp 1899-12-30 00:00, reserved 0.
-// The account becomes the current one. Returns its id.
+// trimmed): the id comes from m_nNextAccountId, it has no record years yet (-1), stamp 1899-12-30
+// 00:00, reserved 0. The account becomes the current one. Returns its id, or -1 (and nothing
+// changed) when every id has been handed out: an id is never given twice, as record files are
+// named after it.
 int32_t CreateAccount(CAccountList& list, AccountInfo fields);
 
-// Deletes the current account: its neighbour becomes current, the record files of every year
-// from its first to its last year are deleted, and the account is removed and destroyed. False
-// (and nothing changed) when no user account is current; the placeholder is never deleted.
-bool DeleteCurrentAccount(CAccountList& list, CStore& store);
+// Deletes the current account: the record files of every year from its first to its last year
+// are deleted, then its neighbour becomes current and the account is removed and destroyed.
+// When a record file cannot be removed the account stays, still current, and `remaining` lists
+// the files that are left. False when the account stays; false (and nothing changed) when no
+// user account is current: the placeholder is never deleted.
+bool DeleteCurrentAccount(CAccountList& list, CStore& store, std::vector<std::string>* remaining = nullptr);
 
 }  // namespace tellumar

@@ -37,6 +37,7 @@ struct AccountInfo {
 };
 
 // Default slots: seven (start, end) pairs of half-hour indexes.
+inline constexpr int32_t kLastSlotIndex = 47;  // 23:30
 inline constexpr std::array<int32_t, 14> kDefaultSlotTime = {12, 16, 16, 20, 20, 24, 24, 30, 30, 36, 36, 40, 40, 12};
 
 // The fields every new account starts with: no records (-1 years), stamp 1899-12-30, male, the

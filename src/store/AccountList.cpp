@@ -1,16 +1,28 @@
 #include "store/AccountList.h"
 
+#include <climits>
+
 #include "store/Archive.h"
 
 namespace tellumar {
 
 void CAccountList::AddAccount(std::unique_ptr<CAccount> account, int32_t id) {
-  if (id == -1) id = m_nNextAccountId++;
+  if (id == -1) {
+    id = m_nNextAccountId;
+    if (m_nNextAccountId < INT32_MAX) ++m_nNextAccountId;
+  }
   account->Info().m_nAccountId = id;
   m_accounts.push_back(std::move(account));
 }
 
 void CAccountList::AddHead(std::unique_ptr<CAccount> account) { m_accounts.insert(m_accounts.begin(), std::move(account)); }
+
+bool CAccountList::HasFreeId() const {
+  if (m_nNextAccountId < 1) return false;
+  for (const auto& account : m_accounts)
+    if (account->Info().m_nAccountId >= m_nNextAccountId) return false;
+  return true;
+}
 
 bool CAccountList::FindAccount(int32_t id, size_t& position) const {
   if (id == -1) return false;

@@ -20,9 +20,13 @@ class CAccountList {
   int32_t m_nSystemLanguage = 0;
   int32_t m_nCurrentAccountId = -1;
 
-  // id -1: the account takes m_nNextAccountId and the counter moves on; any other id is used as
-  // given with the counter unchanged. The account is appended.
+  // id -1: the account takes m_nNextAccountId and the counter moves on (callers check HasFreeId
+  // first); any other id is used as given with the counter unchanged. The account is appended.
   void AddAccount(std::unique_ptr<CAccount> account, int32_t id);
+
+  // Whether m_nNextAccountId may still be handed out: at least 1 and above every id in the list.
+  // The counter stops at the top of the int range, so the last id leaves none.
+  bool HasFreeId() const;
 
   // First account with that id; false for -1 or when none matches.
   bool FindAccount(int32_t id, size_t& position) const;

@@ -9,20 +9,27 @@
 // 0600: this is health data. Missing folders above the data folder (a documents folder that does
 // not exist yet) are created too.
 //
-// A damaged file is copied next to itself ("<name>.damaged-YYYYMMDD-HHMMSS") when it is loaded;
-// should that copy fail, the file is copied before it is next written, and not replaced at all
-// while copying keeps failing, so its bytes are never lost.
+// A damaged file is copied next to itself ("<name>.damaged-YYYYMMDD-HHMMSS") once, just before
+// it is first replaced, and not replaced at all while copying fails, so its bytes are never lost.
+// Reading a damaged store again and again leaves nothing behind.
+//
+// One process at a time changes the store: it holds the store lock (StoreLock.h, taken with
+// LockStore) around everything it reads in order to write back. Reading alone needs no lock, as
+// every file is replaced whole by a rename.
 //
 // The download worker and the pages may call one CStore from their own threads; they never work
 // on the same year's file at the same time.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "store/AccountList.h"
+#include "store/StoreLock.h"
 #include "store/TestDataList.h"
 
 namespace tellumar {
@@ -42,6 +49,9 @@ struct LoadProblem {
   std::string reason;       // short English description of the format error
 };
 
+// The lock file in the data folder.
+inline constexpr const char* kStoreLockName = "Store.lock";
+
 class CStore {
  public:
   // `documents` is the documents folder (GetDocumentsFolder() for the real program).
@@ -49,20 +59,34 @@ class CStore {
   // until LoadAccounts or SetSystemLanguage says otherwise).
   explicit CStore(std::string documents);
   void SetSystemLanguage(int32_t offset) { m_systemLanguage = offset; }
-  // For tools that mostly only read: a damaged file is copied just before it would be replaced,
-  // not each time it is loaded, so looking at a damaged store leaves no files behind.
-  void SetCopyDamageOnlyBeforeWriting(bool onlyBeforeWriting) { m_copyOnlyBeforeWriting = onlyBeforeWriting; }
+
+  // Takes the store for this process until the CStore is destroyed, waiting up to `wait` while
+  // another process holds it. The data folder is created for the lock file. Once the store is
+  // held, the temporary files of writers killed in the middle of a save are removed. `error`
+  // explains a `failed` outcome.
+  CStoreLock::Outcome LockStore(std::chrono::milliseconds wait, std::string& error);
+  bool HoldsStore() const { return m_lock != nullptr; }
+
+  // Copies the damaged file `problem` names now, for a program about to replace it, and fills
+  // `keptCopy`. Nothing happens when it was copied before or `problem` reports no damage; false
+  // when the copy could not be made (the file is then never replaced).
+  bool KeepDamagedCopy(LoadProblem& problem);
 
   const std::string& DocumentsFolder() const { return m_documents; }
   std::string DataFolder() const;                 // .../QVR/Sorvandix R-Ezazev Udazov
   std::string AccountFilePath() const;            // .../Account.pld
   std::string YearFolder(int year) const;         // .../<year>
   std::string YearFilePath(int32_t accountId, int year) const;  // .../<year>/TD%08d.pld
+  std::string LockFilePath() const;               // .../Store.lock
 
   // Builds the account list: system language, data folders, the account file, the placeholder
-  // account on a first start. A damaged account file keeps the accounts read before the damage,
-  // keeps m_nNextAccountId above every id read, and is reported through `problem`; a copy of its
-  // bytes is kept before the account file is next written.
+  // account on a first start. A damaged account file keeps the accounts read before the damage
+  // and is reported through `problem`; a copy of its bytes is kept before the account file is
+  // next written. Stored values are checked before they are trusted: a user account id below 1
+  // (or one met before) gets a new id, a language, unit or slot time out of range its default,
+  // and either is reported as damage. m_nNextAccountId stays at least 1 and above every id read
+  // and every id a record file in the store is named after, so no id is ever handed out twice.
+  // Each account's years are widened to cover every record file of it in the store.
   std::unique_ptr<CAccountList> LoadAccounts(int32_t systemLanguage, LoadProblem* problem = nullptr);
 
   // Writes the account file, then removes and frees every account (as the program does at exit).
@@ -79,24 +103,33 @@ class CStore {
 
   // Writes the list to the account's record file of that year and destroys it in every case.
   // Returns false when the file could not be written completely (or account/list is null).
-  bool SaveYear(const CAccount* account, int year, std::unique_ptr<CTestDataList> list);
+  // When the file it replaced was damaged, `keptCopy` receives where its bytes were copied.
+  bool SaveYear(const CAccount* account, int year, std::unique_ptr<CTestDataList> list,
+                std::string* keptCopy = nullptr);
 
   // Deletes the record file of that account and year; true only when a file was deleted.
   bool DeleteYearFile(const CAccountList& list, int32_t accountId, int year);
 
+  // Deletes the account's record files of every year from `firstYear` to `lastYear`. Returns the
+  // files that are still there afterwards (a file that does not exist counts as removed).
+  std::vector<std::string> DeleteRecordFiles(int32_t accountId, int firstYear, int lastYear);
+
  private:
   bool EnsureFolder(const std::string& path) const;
   void NoteDamage(const std::string& path, const std::string& reason, LoadProblem* problem);
-  bool KeepDamagedCopyBeforeWriting(const std::string& path);
-  bool WriteFile(const std::string& path, const std::function<void(CArchive&)>& body);
+  bool KeepDamagedCopyBeforeWriting(const std::string& path, std::string* keptCopy = nullptr);
+  void RemoveLeftovers() const;
+  void CheckAccountValues(CAccountList& list, int32_t& nextId, std::string& damage) const;
+  void CoverRecordFiles(CAccountList& list, int32_t& nextId) const;
+  bool WriteFile(const std::string& path, const std::function<void(CArchive&)>& body, std::string* keptCopy = nullptr);
   void ReadFile(const std::string& path, LoadProblem* problem, const std::function<void(CArchive&)>& body);
 
   std::string m_documents;
   int32_t m_systemLanguage = 0;
-  bool m_copyOnlyBeforeWriting = false;
-  // Damaged files whose bytes could not be copied yet: they are copied before being replaced,
+  // Damaged files whose bytes have not been copied yet: they are copied before being replaced,
   // and not replaced at all while that fails.
   std::set<std::string> m_uncopiedDamage;
+  std::unique_ptr<CStoreLock> m_lock;
 };
 
 }  // namespace tellumar

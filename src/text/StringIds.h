@@ -164,10 +164,19 @@ inline constexpr int32_t kStrPerDateTitleHemoglobin = 329;   // Hemoglobin Test 
 
 // Texts added since, one range per area (the table marks the same ranges); add names under yours.
 // 400-419: store and download messages
+inline constexpr int32_t kStrStoreInUse = 400;             // Another Tellumar program is using the user data.
+inline constexpr int32_t kStrNoAccountIdLeft = 401;        // No account number is left for a new user.
+inline constexpr int32_t kStrRecordFilesRemain = 402;      // "Not deleted: %1 of %2 remains." (file name, years)
+inline constexpr int32_t kStrDamagedYearCopied = 403;      // " (the record file of %1 was damaged; a copy is kept beside it as %2)"
+inline constexpr int32_t kStrDamagedYear = 404;            // " (the record file of %1 was damaged)"
+inline constexpr int32_t kStrYearNotSaved = 405;           // " (could not save the results of %1)"
 //
 // 420-449: report page, export and summary
 //
 // 450-469: diagram page and image export
+inline constexpr int32_t kStrNoData = 450;                   // No data
+inline constexpr int32_t kStrImageNotSaved = 451;            // The image file could not be saved.
+inline constexpr int32_t kStrDiagramNotPrinted = 452;        // The diagram could not be printed.
 //
 // 470-499: shell, settings page and warnings
 inline constexpr int32_t kStrAccountsNotSaved = 470;         // The user accounts could not be saved. ... Exit anyway ...?

@@ -2,41 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Programs.h"
+#include "text/StringIds.h"
 #include "text/StringTable.h"
 #include "store/Store.h"
-
-extern char** environ;
 
 namespace tellumar {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Program;
+using test::ReadWholeFile;
 
 struct Result {
   int status = -1;
   std::string out;
   std::string err;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 size_t LineCount(const std::string& text) {
   size_t lines = 0;
@@ -47,13 +35,11 @@ size_t LineCount(const std::string& text) {
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tellumar-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    ASSERT_TRUE(m_temp.Valid());
+    m_root = m_temp.Path();
     m_documents = m_root / "docs";
     fs::create_directories(m_documents);
   }
-  void TearDown() override { fs::remove_all(m_root); }
 
   // Runs tellumar-cli with `args`; `env` entries replace or add environment variables. The
   // documents folder is passed unless `withDocuments` is false.
@@ -61,39 +47,14 @@ class Cli : public ::testing::Test {
              const std::string& stdoutPath = "") {
     if (withDocuments) args.insert(args.begin(), {"--documents", m_documents.string()});
     args.insert(args.begin(), TELLUMAR_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    env.try_emplace("LANGUAGE", "en_US");
-    std::vector<std::string> envStrings;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string text = *entry;
-      if (!env.count(text.substr(0, text.find('=')))) envStrings.push_back(text);
-    }
-    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string outPath = stdoutPath.empty() ? (m_root / "out.txt").string() : stdoutPath;
-    const std::string errPath = (m_root / "err.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
+    const fs::path outPath = stdoutPath.empty() ? m_root / "out.txt" : fs::path(stdoutPath);
+    const fs::path errPath = m_root / "err.txt";
+    Program program(args, outPath, errPath, env);
     Result result;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = ReadFile(errPath);
+    result.status = program.Wait();
+    result.err = program.Err();
     if (stdoutPath.empty()) {
-      result.out = ReadFile(outPath);
+      result.out = program.Out();
       fs::remove(outPath);
     }
     fs::remove(errPath);
@@ -104,7 +65,7 @@ class Cli : public ::testing::Test {
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> tree;
     for (const auto& entry : fs::recursive_directory_iterator(m_documents))
-      tree[entry.path().string()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+      tree[entry.path().string()] = entry.is_directory() ? "<dir>" : ReadWholeFile(entry.path());
     return tree;
   }
 
@@ -117,6 +78,7 @@ class Cli : public ::testing::Test {
     ASSERT_EQ(result.status, 0) << result.err;
   }
 
+  test::TempFolder m_temp{"tellumar-cli"};
   fs::path m_root;
   fs::path m_documents;
 };
@@ -339,7 +301,7 @@ TEST_F(Cli, DamagedRecordFileShowsWhatWasReadBeforeTheDamage) {
     ASSERT_TRUE(store.SaveYear(ann, 2014, std::move(list)));
     ASSERT_TRUE(store.SaveAccounts(*accounts));
   }
-  const std::string whole = ReadFile(store.YearFilePath(1, 2014));
+  const std::string whole = ReadWholeFile(store.YearFilePath(1, 2014));
   {
     std::ofstream cut(store.YearFilePath(1, 2014), std::ios::binary | std::ios::trunc);
     cut << whole.substr(0, whole.size() - 10);  // the second record is cut short
@@ -355,7 +317,7 @@ TEST_F(Cli, DamagedRecordFileShowsWhatWasReadBeforeTheDamage) {
 TEST_F(Cli, DamagedAccountFileIsReportedAndNotRewritten) {
   Add({"Ann"});
   Add({"Bob"});
-  const std::string whole = ReadFile(AccountFile());
+  const std::string whole = ReadWholeFile(AccountFile());
   const std::string damaged = whole.substr(0, whole.size() - 40);  // Bob's account is cut short
   {
     std::ofstream cut(AccountFile(), std::ios::binary | std::ios::trunc);
@@ -376,10 +338,98 @@ TEST_F(Cli, DamagedAccountFileIsReportedAndNotRewritten) {
   result = Run({"delete-account", "Ann"});
   EXPECT_NE(result.status, 0);
 
-  // Nothing is written: neither the account file nor a copy of it on every look.
-  EXPECT_EQ(ReadFile(AccountFile()), damaged);
+  // Nothing is written: neither the account file nor a copy of it on every look (the writing
+  // commands only made the lock file).
+  EXPECT_EQ(ReadWholeFile(AccountFile()), damaged);
   for (const auto& entry : fs::directory_iterator(AccountFile().parent_path()))
-    EXPECT_EQ(entry.path().filename().string(), "Account.pld");
+    EXPECT_TRUE(entry.path().filename() == "Account.pld" || entry.path().filename() == kStoreLockName)
+        << entry.path();
+}
+
+TEST_F(Cli, DeletingKeepsTheAccountWhileAnyOfItsFilesRemains) {
+  Add({"Ann"});
+  Add({"Bob"});
+  CStore store = Store();
+  {
+    auto accounts = store.LoadAccounts(0);
+    ASSERT_TRUE(store.SaveYear(accounts->FindAccount(1), 2013, std::make_unique<CTestDataList>()));
+  }
+  // Something in the record file's place that no unlink removes, whoever runs the test.
+  const fs::path stuck = store.YearFilePath(1, 2014);
+  fs::create_directories(stuck / "inside");
+  Result result = Run({"delete-account", "Ann"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "tellumar-cli: the account was not deleted: these record files could not be removed: " +
+                            stuck.string() + "\n");
+  EXPECT_TRUE(fs::exists(stuck));
+  EXPECT_NE(Run({"accounts"}).out.find("1\tAnn\t"), std::string::npos);
+
+  // Once the file can go, so does the account, and its id is not handed out again.
+  fs::remove_all(stuck);
+  result = Run({"delete-account", "Ann"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(store.YearFilePath(1, 2013)));
+  Add({"Carl"});
+  EXPECT_NE(Run({"accounts"}).out.find("3\tCarl\t"), std::string::npos);
+}
+
+TEST_F(Cli, NoAccountWhenEveryIdIsTaken) {
+  Add({"Ann"});
+  {
+    CStore store = Store();
+    auto accounts = store.LoadAccounts(0);
+    accounts->FindAccount(1)->Info().m_nAccountId = INT32_MAX;
+    accounts->m_nNextAccountId = INT32_MAX;
+    ASSERT_TRUE(store.SaveAccounts(*accounts));
+  }
+  const auto before = Snapshot();
+  const Result result = Run({"add-account", "Bob"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tellumar-cli: No account number is left for a new user.\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(Cli, ADamagedRecordFileIsCopiedOnceWhenADownloadReplacesItAndSaidInTheAccountsLanguage) {
+  Add({"Ann", "--language", "1"});
+  test::MeterSim sim(m_root / "sim", {"--model", "orlanth", "--seed", "7", "--count", "20"});
+  ASSERT_FALSE(sim.Port().empty());
+  Result download = Run({"download", "Ann", "--port", sim.Port()});
+  ASSERT_EQ(download.status, 0) << download.err;
+
+  CStore store = Store();
+  const AccountInfo ann = store.LoadAccounts(0)->FindAccount(1)->Info();
+  const int year = ann.m_nLastYear;
+  const fs::path file = store.YearFilePath(1, year);
+  const std::string whole = ReadWholeFile(file);
+  const std::string damaged = whole.substr(0, whole.size() - 10);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+  auto copies = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      if (entry.path().filename().string().find(".damaged-") != std::string::npos) found.push_back(entry.path());
+    return found;
+  };
+
+  for (int look = 0; look < 3; ++look) EXPECT_EQ(Run({"records", "Ann"}).status, 1);
+  EXPECT_TRUE(copies().empty());  // looking copies nothing
+
+  download = Run({"download", "Ann", "--port", sim.Port()});
+  EXPECT_EQ(download.status, 0) << download.err;
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_EQ(ReadWholeFile(copies()[0]), damaged);
+  std::u16string note = GetString(kStrDamagedYearCopied + kLanguageTraditionalChinese);
+  note.replace(note.find(u"%1"), 2, FromUtf8(std::to_string(year)));
+  note.replace(note.find(u"%2"), 2, FromUtf8(copies()[0].filename().string()));
+  EXPECT_NE(download.out.find(ToUtf8(note)), std::string::npos) << download.out;
+  EXPECT_EQ(download.out.find("(the record file"), std::string::npos) << download.out;  // no English note
+
+  // The file is whole again: the next download copies nothing and notes nothing.
+  download = Run({"download", "Ann", "--port", sim.Port()});
+  EXPECT_EQ(download.status, 0) << download.err;
+  EXPECT_EQ(copies().size(), 1u);
+  EXPECT_EQ(download.out.find("已損壞"), std::string::npos) << download.out;
+  EXPECT_EQ(Run({"records", "Ann"}).status, 0);
 }
 
 TEST_F(Cli, OutputThatCannotBeWrittenIsAnError) {

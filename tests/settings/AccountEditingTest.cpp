@@ -138,8 +138,8 @@ TEST(CreateAccount, NamelessAccountNeverMakesThePlaceholderCurrent) {
 class StoreFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tellumar-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "tellumar-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_documents = pattern;
     m_store = std::make_unique<CStore>(m_documents);
     m_list = m_store->LoadAccounts(0);
@@ -190,6 +190,37 @@ TEST_F(StoreFolder, DeleteRemovesTheRecordFilesOfEveryYear) {
 
   // Ids are never reused after a deletion.
   EXPECT_EQ(Create(u"Carl"), 3);
+}
+
+TEST_F(StoreFolder, AnAccountWhoseFilesCannotAllGoStaysCurrentAndSaysWhich) {
+  const int32_t ann = Create(u"Ann", 2012, 2014);
+  Create(u"Bob");
+  WriteYear(ann, 2012);
+  // In the 2014 file's place: something unlink cannot remove.
+  fs::create_directories(fs::path(m_store->YearFilePath(ann, 2014)) / "inside");
+  m_list->m_nCurrentAccountId = ann;
+  std::vector<std::string> remaining;
+  EXPECT_FALSE(DeleteCurrentAccount(*m_list, *m_store, &remaining));
+  EXPECT_EQ(remaining, std::vector<std::string>{m_store->YearFilePath(ann, 2014)});
+  EXPECT_NE(m_list->FindAccount(ann), nullptr);
+  EXPECT_EQ(m_list->m_nCurrentAccountId, ann);
+
+  fs::remove_all(m_store->YearFilePath(ann, 2014));
+  remaining.clear();
+  EXPECT_TRUE(DeleteCurrentAccount(*m_list, *m_store, &remaining));
+  EXPECT_TRUE(remaining.empty());
+  EXPECT_EQ(m_list->FindAccount(ann), nullptr);
+}
+
+TEST_F(StoreFolder, NoAccountIsCreatedOnceEveryIdIsTaken) {
+  m_list->m_nNextAccountId = INT32_MAX;
+  EXPECT_EQ(Create(u"Ann"), INT32_MAX);
+  const size_t count = m_list->GetCount();
+  AccountInfo fields = NewAccountDefaults(0);
+  fields.m_strName = u"Bob";
+  EXPECT_EQ(CreateAccount(*m_list, fields), -1);
+  EXPECT_EQ(m_list->GetCount(), count);
+  EXPECT_EQ(m_list->m_nCurrentAccountId, INT32_MAX);
 }
 
 TEST_F(StoreFolder, DeleteTheLastAccountMakesTheOneBeforeItCurrent) {

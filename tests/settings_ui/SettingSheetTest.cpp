@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -400,6 +401,43 @@ TEST_F(SettingSheet, DeleteRemovesTheAccountAndItsRecordFilesAfterConfirmation) 
   ASSERT_EQ(m_refreshes.size(), 2u);
   EXPECT_EQ(m_refreshes[0], std::make_pair(-1, bob));
   EXPECT_EQ(m_refreshes[1], std::make_pair(-1, -1));
+}
+
+TEST_F(SettingSheet, AnAccountWhoseFilesCannotAllGoStaysAndTheWarningNamesThem) {
+  AddUser(u"Ann");
+  const int bob = AddUser(u"Bob");
+  AccountInfo& info = m_list->FindAccount(bob)->Info();
+  info.m_nFirstYear = 2009;
+  info.m_nLastYear = 2014;
+  // In the place of four record files: something no unlink removes.
+  for (int year : {2009, 2010, 2011, 2014})
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_store->YearFilePath(bob, year)) + "/inside"));
+  Open(bob);
+
+  Click(Control<CBmpButton>(CSettingSheet::IDC_DELETE));
+  ASSERT_EQ(m_warnings.size(), 2u);
+  EXPECT_EQ(m_warnings[1], "Not deleted: TD00000002.pld of 2009-2011, 2014 remains.");
+  EXPECT_EQ(m_modes[1], 0);
+  EXPECT_NE(m_list->FindAccount(bob), nullptr);
+  EXPECT_EQ(m_list->m_nCurrentAccountId, bob);
+  EXPECT_EQ(Edit(CSettingSheet::IDC_NAME)->text(), "Bob");
+  // Bob left the user list with the question and is back in it.
+  ASSERT_EQ(m_refreshes.size(), 2u);
+  EXPECT_EQ(m_refreshes[1], std::make_pair(bob, -1));
+}
+
+TEST_F(SettingSheet, ANewAccountIsRefusedWhenNoIdIsLeft) {
+  AddUser(u"Ann");
+  m_list->GetAt(1).Info().m_nAccountId = INT32_MAX;
+  m_list->m_nNextAccountId = INT32_MAX;
+  Open(-1);
+  Type(CSettingSheet::IDC_NAME, "Bob");
+  Save();
+  ASSERT_EQ(m_warnings.size(), 1u);
+  EXPECT_EQ(m_warnings[0], "No account number is left for a new user.");
+  EXPECT_EQ(m_list->GetCount(), 2u);
+  EXPECT_EQ(m_list->m_nCurrentAccountId, -1);
+  EXPECT_TRUE(m_refreshes.empty());
 }
 
 TEST_F(SettingSheet, LoadShowsTheStoredSettings) {

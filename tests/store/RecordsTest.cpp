@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "store/AccountList.h"
 #include "store/TestData.h"
 #include "store/TestDataList.h"
@@ -49,6 +52,24 @@ TEST(TestDataList, DuplicateIgnoresRecordNumberAndRemark) {
   EXPECT_EQ(list.InsertSorted(Record(12.0, 0, kValueHigh, 5)), 3);
 }
 
+TEST(TestDataList, ComputedRiskFactorsMatchThemselvesWhateverTheirValue) {
+  // A panel with HDL and LDL 0 gives 0 / 0 and TC / 0: a second download of it stores nothing.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  CTestDataList list;
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, nan, 1)), 0);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor1, inf, 1)), 1);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, nan, 1)), -1);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, -nan, 1)), -1);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor1, inf, 1)), -1);
+  // NaN is still unlike every number, and infinity is stored as computed.
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor2, 0.0f, 1)), 2);
+  EXPECT_EQ(list.InsertSorted(Record(10.0, kPanelRiskFactor1, -inf, 1)), 3);
+  ASSERT_EQ(list.GetCount(), 4u);
+  EXPECT_TRUE(std::isnan(list.GetAt(0).Value().m_fValue));
+  EXPECT_EQ(list.GetAt(1).Value().m_fValue, inf);
+}
+
 TEST(TestDataList, InvalidAndNullTimes) {
   CTestDataList list;
   list.InsertSorted(Record(10.0, 0, 100, 1));
@@ -91,6 +112,21 @@ TEST(AccountList, AddAccountAllocatesIdsOnlyForMinusOne) {
   list.AddAccount(Named(u"Imported"), 42);
   EXPECT_EQ(list.m_nNextAccountId, 3);
   EXPECT_EQ(list.GetAt(3).Info().m_nAccountId, 42);
+}
+
+TEST(AccountList, TheLastIdIsHandedOutOnceAndThenNoneIsLeft) {
+  CAccountList list;
+  list.AddAccount(std::make_unique<CAccount>(), 0);
+  list.m_nNextAccountId = INT32_MAX - 1;
+  for (int32_t expected : {INT32_MAX - 1, INT32_MAX}) {
+    ASSERT_TRUE(list.HasFreeId());
+    list.AddAccount(std::make_unique<CAccount>(), -1);
+    EXPECT_EQ(list.GetAt(list.GetCount() - 1).Info().m_nAccountId, expected);
+  }
+  EXPECT_EQ(list.m_nNextAccountId, INT32_MAX);  // never wraps
+  EXPECT_FALSE(list.HasFreeId());
+  list.m_nNextAccountId = 0;
+  EXPECT_FALSE(list.HasFreeId());
 }
 
 TEST(AccountList, FindAccountAndByName) {

@@ -9,6 +9,7 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
+#include "text/StringIds.h"
 #include "text/StringTable.h"
 #include "settings/AccountEditing.h"
 #include "settings/SettingsRules.h"
@@ -16,7 +17,8 @@
 namespace tellumar::cli {
 namespace {
 
-std::string NameRefusal(int32_t textId) { return ToUtf8(GetString(textId)); }
+// An English text of the table, as the page shows it to an English user.
+std::string EnglishText(int32_t textId) { return ToUtf8(GetString(textId)); }
 
 int SaveAccountFile(Context& context, OpenedStore& opened) {
   if (!opened.store->SaveAccounts(*opened.accounts))
@@ -39,7 +41,7 @@ int RunAddAccount(Context& context) {
   if (!CheckFieldText("the name", parsed.positional[0], name, error)) return Fail(context, error, kExitUsage);
   // The settings page's rule: blanks at either end are no part of a name.
   name = TrimName(name);
-  if (name.empty()) return Fail(context, NameRefusal(kNameEmptyId), kExitUsage);
+  if (name.empty()) return Fail(context, EnglishText(kNameEmptyId), kExitUsage);
 
   std::u16string patient;
   if (const std::string* text = parsed.Value("--patient")) {
@@ -61,10 +63,12 @@ int RunAddAccount(Context& context) {
     if (!ParseInteger(*text, 0, 1, unit)) return Fail(context, "--unit must be 0 (mg/dL) or 1 (mmol/L)", kExitUsage);
   }
 
-  OpenedStore opened = OpenStore(context);
+  OpenedStore opened;
+  if (int status = OpenStoreForWriting(context, opened)) return status;
   if (opened.damaged) return Fail(context, kDamagedRefusal);
   CAccountList& accounts = *opened.accounts;
-  if (int32_t refusal = CheckNewName(accounts, name, -1)) return Fail(context, NameRefusal(refusal));
+  if (int32_t refusal = CheckNewName(accounts, name, -1)) return Fail(context, EnglishText(refusal));
+  if (!accounts.HasFreeId()) return Fail(context, EnglishText(kStrNoAccountIdLeft));
 
   // Nobody is logged in, so the page would run in the system's language.
   if (language == -1) language = accounts.GetLanguageOffset() / 1000;
@@ -90,7 +94,8 @@ int RunDeleteAccount(Context& context) {
   std::u16string name;
   if (int status = AccountNameArgument(context, parsed.positional[0], name)) return status;
 
-  OpenedStore opened = OpenStore(context);
+  OpenedStore opened;
+  if (int status = OpenStoreForWriting(context, opened)) return status;
   if (opened.damaged) return Fail(context, kDamagedRefusal);
   CAccountList& accounts = *opened.accounts;
   const CAccount* account = FindUserAccount(accounts, name);
@@ -99,7 +104,12 @@ int RunDeleteAccount(Context& context) {
   const std::u16string storedName = account->Info().m_strName;
 
   accounts.m_nCurrentAccountId = id;
-  if (!DeleteCurrentAccount(accounts, *opened.store)) return Fail(context, "could not delete the account");
+  std::vector<std::string> remaining;
+  if (!DeleteCurrentAccount(accounts, *opened.store, &remaining)) {
+    std::string files;
+    for (const std::string& file : remaining) files += (files.empty() ? "" : ", ") + file;
+    return Fail(context, "the account was not deleted: these record files could not be removed: " + files);
+  }
   if (int status = SaveAccountFile(context, opened)) return status;
   context.out << "deleted account " << id << ": " << OutputText(storedName) << '\n';
   return kExitOk;

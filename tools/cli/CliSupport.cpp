@@ -157,19 +157,38 @@ std::string OutputText(const std::u16string& text) {
   return ToUtf8(escaped);
 }
 
-OpenedStore OpenStore(Context& context) {
-  OpenedStore opened;
-  opened.store = std::make_unique<CStore>(context.documents);
-  // Looking at a damaged store must not leave a copy behind on every run; a copy is made only
-  // where a damaged file is about to be replaced.
-  opened.store->SetCopyDamageOnlyBeforeWriting(true);
+namespace {
+
+void LoadAccounts(Context& context, OpenedStore& opened) {
   LoadProblem problem;
   opened.accounts = opened.store->LoadAccounts(SystemLanguageOffset(), &problem);
   if (problem.damaged) {
     opened.damaged = true;
     ReportProblem(context, problem);
   }
+}
+
+}  // namespace
+
+OpenedStore OpenStore(Context& context) {
+  OpenedStore opened;
+  opened.store = std::make_unique<CStore>(context.documents);
+  LoadAccounts(context, opened);
   return opened;
+}
+
+int OpenStoreForWriting(Context& context, OpenedStore& opened) {
+  opened.store = std::make_unique<CStore>(context.documents);
+  std::string error;
+  switch (opened.store->LockStore(kStoreWait, error)) {
+    case CStoreLock::Outcome::acquired: break;
+    case CStoreLock::Outcome::busy:
+      return Fail(context, "the store is in use by another program (the desktop program or another tellumar-cli); "
+                           "nothing was changed, try again when it has finished");
+    case CStoreLock::Outcome::failed: return Fail(context, error + "; nothing was changed");
+  }
+  LoadAccounts(context, opened);
+  return kExitOk;
 }
 
 CAccount* FindUserAccount(CAccountList& accounts, const std::u16string& name) {

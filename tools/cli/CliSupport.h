@@ -2,6 +2,7 @@
 // What the subcommands share: argument parsing, opening the store, finding an account by name,
 // and printing store data as UTF-8 lines.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,7 +69,17 @@ struct OpenedStore {
   std::unique_ptr<CAccountList> accounts;
   bool damaged = false;
 };
+// For reading commands: never waits for a writer, and never writes (files are replaced whole, so
+// what is read is always a complete file).
 OpenedStore OpenStore(Context& context);
+
+// How long a writing command waits for another program to finish with the store.
+inline constexpr std::chrono::seconds kStoreWait(5);
+
+// For writing commands: takes the store for the rest of the command, waiting up to kStoreWait
+// while another program has it, and then loads the accounts, so that what the command writes
+// back is what it read. Returns 0, or the exit status after one line on stderr.
+int OpenStoreForWriting(Context& context, OpenedStore& opened);
 
 // The user account called `name`: an exact match, else the one account whose name matches
 // without regard to case. The placeholder account is never found. nullptr when none.

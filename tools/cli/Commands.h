@@ -34,5 +34,6 @@ int RunAddAccount(Context& context);     // AccountEdit.cpp
 int RunDeleteAccount(Context& context);  // AccountEdit.cpp
 int RunRecords(Context& context);        // Records.cpp
 int RunDownload(Context& context);       // Download.cpp
+int RunChart(Context& context);          // Chart.cpp
 
 }  // namespace tellumar::cli

@@ -71,7 +71,10 @@ int RunDownload(Context& context) {
   const std::string* port = parsed.Value("--port");
   if (port != nullptr && port->empty()) return Fail(context, "--port needs a device", kExitUsage);
 
-  OpenedStore opened = OpenStore(context);
+  // The store is held for the whole download: the year files it saves on the way are read,
+  // extended and written back, and nobody else may write them in between.
+  OpenedStore opened;
+  if (int status = OpenStoreForWriting(context, opened)) return status;
   if (opened.damaged) return Fail(context, kDamagedRefusal);
   const CAccount* account = FindUserAccount(*opened.accounts, name);
 

@@ -20,16 +20,27 @@ constexpr Command kCommands[] = {
     {"delete-account", RunDeleteAccount, "NAME"},
     {"records", RunRecords, "NAME [--year Y]"},
     {"download", RunDownload, "NAME [--port DEVICE]"},
+    {"chart", RunChart,
+     "NAME [--category glucose|uric|cholesterol|hdl|tg|hemoglobin] [--kind perdate|pie|weekday|all] "
+     "[--range 0|1|2|3|4|5] [--from YYYY-MM-DD --to YYYY-MM-DD] [--out FILE]"},
 };
 
-void PrintUsage(std::ostream& stream) {
+void PrintUsage(std::ostream& stream, const std::string& documents) {
   stream << "usage: tellumar-cli [--documents DIR] COMMAND [ARGS]\n\ncommands:\n";
   for (const Command& command : kCommands) {
     stream << "  " << command.name;
     if (*command.usage) stream << ' ' << command.usage;
     stream << '\n';
   }
-  stream << "\n--documents DIR  use the store under DIR instead of the documents folder\n";
+  stream << "\noptions:\n"
+            "  --documents DIR  use the store under DIR instead of the documents folder\n"
+            "  -h, --help       show this text\n"
+            "  --version        show the version and the build date\n"
+            "\nThe store: "
+         << CStore(documents).DataFolder()
+         << "\n  the QVR folder of the documents folder (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs,\n"
+            "  else ~/Documents), shared with the desktop program tellumar.\n"
+            "\nExit status: 0 done, 1 the command failed, 2 a wrong command line.\n";
 }
 
 bool IsDirectory(const std::string& path) {
@@ -65,11 +76,21 @@ int Main(int argc, char** argv) {
     if (documents.empty()) return Fail(context, "option --documents needs a folder", kExitUsage);
   }
 
-  if (rest.empty()) return Fail(context, "missing command (see tellumar-cli --help)", kExitUsage);
-  if (rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
-    PrintUsage(std::cout);
-    return kExitOk;
+  // --help and --version answer wherever they stand before "--", and touch no store.
+  for (const std::string& arg : rest) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h" || (arg == "help" && &arg == &rest[0])) {
+      PrintUsage(std::cout, documentsGiven ? documents : GetDocumentsFolder());
+      return kExitOk;
+    }
+    if (arg == "--version") {
+      std::cout << "tellumar-cli " TELLUMAR_VERSION " (built " TELLUMAR_BUILD_DATE ")\n";
+      return kExitOk;
+    }
   }
+  if (rest.empty()) return Fail(context, "missing command (see tellumar-cli --help)", kExitUsage);
+  if (rest[0].size() > 1 && rest[0][0] == '-')
+    return Fail(context, "unknown option " + rest[0] + " (see tellumar-cli --help)", kExitUsage);
   const Command* command = nullptr;
   for (const Command& candidate : kCommands) {
     if (rest[0] == candidate.name) command = &candidate;

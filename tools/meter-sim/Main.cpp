@@ -33,11 +33,14 @@ constexpr const char* kUsage =
     "  --mmol            the Dovr meter reports numbers in mmol/L\n"
     "  --pace            bytes take their time on the line (10 bits a byte at the current baud)\n"
     "  --fault           kinds: noise silence checksum oversize ff-date stop;\n"
-    "                    targets: handshake link mask name count record ack header\n";
+    "                    targets: handshake link mask name count record ack header\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the version and the build date\n"
+    "\n"
+    "The simulator keeps no files: it never reads or writes the store of tellumar and tellumar-cli.\n";
 
 int Usage(const std::string& message) {
-  if (!message.empty()) std::fprintf(stderr, "tellumar-meter-sim: %s\n", message.c_str());
-  std::fputs(kUsage, stderr);
+  std::fprintf(stderr, "tellumar-meter-sim: %s (see tellumar-meter-sim --help)\n", message.c_str());
   return 2;
 }
 
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
     long number = 0;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("tellumar-meter-sim " TELLUMAR_VERSION " (built " TELLUMAR_BUILD_DATE ")");
       return 0;
     } else if (arg == "--model") {
       if (!value(text) || !ParseModel(text, options.model)) return Usage("--model needs glucose, dovr, orlanth or veskari");

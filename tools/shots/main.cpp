@@ -13,7 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include "DiagramShots.h"
 #include "DownloadShots.h"
+#include "StoreShots.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
@@ -221,6 +223,8 @@ int main(int argc, char* argv[]) {
       Settle();
       Save(window.grab(), "13_home_zh_tw");
       SaveDownloadShots(window, Save);
+      SaveDiagramShots(window, store, Save);
+      SaveStoreShots(window, Save);
       SaveButtonStates();
       window.close();
     });

@@ -13,6 +13,7 @@
 #include "text/StringIds.h"
 #include "uikit/Sheet.h"
 #include "uikit/Warn.h"
+#include "text/StringTable.h"
 #include "uikit/Skin.h"
 #include "uikit/WarningDlg.h"
 
@@ -33,6 +34,26 @@ QPoint CMainWnd::WindowPosition(const QRect& available, const QSize& size) {
   const int y = (available.y() + available.height() - size.height()) / 2;
   // On a screen smaller than the window its top-left corner stays reachable.
   return QPoint(std::max(x, available.x()), std::max(y, available.y()));
+}
+
+bool CMainWnd::ClaimStore(CStore& store) {
+  std::string error;
+  switch (store.LockStore(kStoreWait, error)) {
+    case CStoreLock::Outcome::acquired: return true;
+    case CStoreLock::Outcome::busy: {
+      const int32_t language = SystemLanguageOffset();
+      CWarningDlg::SetLanguageOffsetProvider([language] { return language; });
+      ShowWarning(nullptr, kWarnModeOk, Text(kStrStoreInUse + language));
+      CWarningDlg::SetLanguageOffsetProvider([] { return 0; });
+      return false;
+    }
+    case CStoreLock::Outcome::failed:
+      // No lock can be had where the store cannot be written at all (a read-only folder); the
+      // program still shows what is there, and every save reports its own failure.
+      std::fprintf(stderr, "tellumar: %s\n", error.c_str());
+      return true;
+  }
+  return true;
 }
 
 CMainWnd::CMainWnd(CStore& store, std::unique_ptr<CAccountList> accounts, LoadProblem problem)

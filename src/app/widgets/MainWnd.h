@@ -6,6 +6,7 @@
 #include <QPolygon>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +42,13 @@ class CMainWnd : public QWidget {
   static QPolygon WindowShape();
   // What the user is told about a damaged account file, in the given language.
   static QString DamagedAccountFileMessage(const LoadProblem& problem, int32_t languageOffset);
+
+  // How long the program waits at start while another program finishes with the store.
+  static constexpr std::chrono::seconds kStoreWait{3};
+  // Takes the store for the whole run. When another program holds it, the warning dialog says
+  // so (in the system language: nobody is logged in yet) and the program must end without
+  // writing anything: false.
+  static bool ClaimStore(CStore& store);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

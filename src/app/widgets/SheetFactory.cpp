@@ -3,6 +3,7 @@
 #include "app/widgets/PlaceholderSheet.h"
 #include "uikit/Sheet.h"
 #include "uikit/Warn.h"
+#include "diagram/widgets/FigureSheet.h"
 #include "meter/widgets/DownloadSheet.h"
 #include "settings/widgets/SettingSheet.h"
 #include "text/StringIds.h"
@@ -13,7 +14,7 @@ CSheet* CreateSheet(int page, QWidget* parent, CAccountList& accounts, CStore& s
   CSheet* sheet = nullptr;
   switch (page) {
     case kPageReport: sheet = new CPlaceholderSheet(parent, accounts, store, kStrDataManagement); break;
-    case kPageDiagram: sheet = new CPlaceholderSheet(parent, accounts, store, kStrDiagramOverview); break;
+    case kPageDiagram: sheet = new CFigureSheet(parent, accounts, store); break;
     case kPageDownload: sheet = new CDownloadSheet(parent, accounts, store); break;
     case kPageSettings: sheet = new CSettingSheet(parent, accounts, store); break;
     default: return nullptr;

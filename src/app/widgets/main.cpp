@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "text/StringTable.h"
+#include "app/widgets/CommandLine.h"
 #include "app/widgets/MainWnd.h"
+#include "app/widgets/ProgramIdentity.h"
 #include "store/AccountList.h"
 #include "store/Store.h"
 #include "uikit/Skin.h"
@@ -41,14 +44,23 @@ void EndRunOnTerminate(QObject* parent) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before QApplication: --help and --version must answer without a display.
+  if (const int status = tellumar::HandleCommandLine(argc, argv, std::cout, std::cerr); status != tellumar::kStartProgram)
+    return status;
   QApplication app(argc, argv);
-  QApplication::setApplicationName("tellumar");
+  tellumar::SetProgramIdentity();
   tellumar::InstallFonts();
   EndRunOnTerminate(&app);
 
   tellumar::CStore store(tellumar::GetDocumentsFolder());
+  // The account list lives in memory for the whole run and is written back from there, so no
+  // other program may change the store meanwhile.
+  if (!tellumar::CMainWnd::ClaimStore(store)) return 1;
   tellumar::LoadProblem problem;
   auto accounts = store.LoadAccounts(tellumar::SystemLanguageOffset(), &problem);
+  // The account file will be replaced from memory: its damaged bytes are kept now, and the
+  // warning at start says where.
+  store.KeepDamagedCopy(problem);
 
   // Destroyed before the store once the event loop has ended; that writes the account file
   // unless closing the window already did.

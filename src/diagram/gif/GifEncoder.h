@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tellumar {
 
@@ -11,5 +12,8 @@ namespace tellumar {
 // reduced to a palette of at most 256 colours. On failure returns false with the cause in `error`
 // (English, one line). The caller takes care of writing to a temporary name first.
 bool WriteGif(const std::string& path, const uint32_t* pixels, int width, int height, std::string& error);
+
+// The same GIF89a file's bytes, for a caller that writes them itself.
+bool EncodeGif(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace tellumar

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "settings/AccountEditing.h"
 #include "settings/SettingsRules.h"
@@ -136,6 +137,28 @@ CSettingSheet::CSettingSheet(QWidget* parent, CAccountList& accounts, CStore& st
   m_nPageLanguage = m_accounts.GetLanguageOffset();
   BuildControls();
   ApplyTexts();
+}
+
+// What a deletion left: the record files of one account differ only in their year folders, so
+// the message names the file once with its years, runs of years as ranges ("2009-2012, 2014"),
+// which is what the warning dialog has room for.
+QString CSettingSheet::RemainingFilesMessage(const std::vector<std::string>& files) const {
+  QString fileName;
+  std::vector<int> years;
+  for (const std::string& file : files) {
+    const QString path = QString::fromStdString(file);
+    fileName = path.section('/', -1);
+    years.push_back(path.section('/', -2, -2).toInt());
+  }
+  std::sort(years.begin(), years.end());
+  QStringList runs;
+  for (size_t i = 0; i < years.size();) {
+    size_t last = i;
+    while (last + 1 < years.size() && years[last + 1] == years[last] + 1) ++last;
+    runs << (last == i ? QString::number(years[i]) : QString("%1-%2").arg(years[i]).arg(years[last]));
+    i = last + 1;
+  }
+  return Tr(kStrRecordFilesRemain).replace("%1", fileName).replace("%2", runs.join(", "));
 }
 
 QString CSettingSheet::Tr(int id) const { return Text(id + m_nPageLanguage); }
@@ -558,7 +581,12 @@ void CSettingSheet::Save() {
   if (m_nPageAccountId == -1) {
     fields.m_nAccountId = -1;
     fields.m_nFirstYear = fields.m_nLastYear = -1;
-    m_nPageAccountId = CreateAccount(m_accounts, fields);
+    const int32_t id = CreateAccount(m_accounts, fields);
+    if (id == -1) {
+      ShowWarning(this, kWarnModeOk, Tr(kStrNoAccountIdLeft));
+      return;
+    }
+    m_nPageAccountId = id;
     emit refreshUserList(m_nPageAccountId, -1);
     ShowDelete(m_nPageAccountId != 0);
   } else {
@@ -589,7 +617,13 @@ void CSettingSheet::Delete() {
   if (id == -1 || id == 0) return;
   if (!AskWarning(this, Tr(kStrConfirmDeleteAccount))) return;
   emit refreshUserList(-1, id);
-  DeleteCurrentAccount(m_accounts, m_store);
+  std::vector<std::string> remaining;
+  if (!DeleteCurrentAccount(m_accounts, m_store, &remaining)) {
+    // The account stays, and so does its name in the user list.
+    emit refreshUserList(id, -1);
+    ShowWarning(this, kWarnModeOk, RemainingFilesMessage(remaining));
+    return;
+  }
   Load();
   emit refreshUserList(-1, -1);
 }

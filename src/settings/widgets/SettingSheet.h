@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QPixmap>
+#include <string>
+#include <vector>
 
 #include "settings/AccountEditing.h"
 #include "uikit/Sheet.h"
@@ -94,6 +96,7 @@ class CSettingSheet : public CSheet {
   void SetUnitLabels(int testUnit);
   void ShowDelete(bool show);
   QString Tr(int id) const;
+  QString RemainingFilesMessage(const std::vector<std::string>& files) const;
 
   bool m_bModified = false;
   int m_nPageAccountId = -1;
