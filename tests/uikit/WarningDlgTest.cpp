@@ -101,20 +101,21 @@ TEST(WarningDlg, EveryMessageOfTheProgramFitsInFullInEveryLanguage) {
       "/home/someone/Documents/QVR/Sorvandix R-Ezazev Udazov/Account.pld.damaged-20261212-201500");
   struct Message {
     int id;
-    QString arg;
+    QStringList args;
   } messages[] = {
       {kStrMeterNotConnected, {}},   {kStrSettingNotSaved, {}}, {kStrSelectValidAccount, {}},
       {kStrDownloadNotComplete, {}}, {kStrNameEmpty, {}},       {kStrNameExists, {}},
       {kStrSingleUserMeter, {}},  {kStrConfirmDeleteAccount, {}}, {kStrAccountsNotSaved, {}},
-      {kStrAccountFileDamagedCopy, copy}, {kStrAccountFileDamagedNoCopy, {}},
-      {kStrTargetNotANumber, Text(kStrPostMealHigh)}, {kStrGetAccountInformationFail, {}},
-      {kStrCanNotOverwrite, {}},
+      {kStrAccountFileDamagedCopy, {copy}}, {kStrAccountFileDamagedNoCopy, {}},
+      {kStrTargetNotANumber, {Text(kStrPostMealHigh)}}, {kStrGetAccountInformationFail, {}},
+      {kStrCanNotOverwrite, {}}, {kStrStoreInUse, {}}, {kStrNoAccountIdLeft, {}},
+      {kStrRecordFilesRemain, {"TD00000004.pld", "2009-2012, 2014, 2016-2019, 2021"}},
   };
   for (int offset : {kLanguageEnglish, kLanguageTraditionalChinese, kLanguageSimplifiedChinese}) {
     for (const Message& m : messages) {
       QString text = Text(m.id + offset);
       ASSERT_FALSE(text.isEmpty()) << m.id + offset;
-      if (!m.arg.isEmpty()) text = text.arg(m.arg);
+      for (const QString& arg : m.args) text = text.arg(arg);
       for (int mode : {kWarnModeOk, kWarnModeConfirm}) {
         CWarningDlg dialog(nullptr, mode);
         dialog.SetMessage(text);

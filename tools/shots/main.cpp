@@ -121,7 +121,7 @@ void SaveButtonStates() {
     }
   }
   painter.end();
-  Save(shot, "30_button_states");
+  Save(shot, "60_button_states");
 }
 
 // The longest messages the program gives, in the three languages.
@@ -133,9 +133,9 @@ void SaveLongWarnings(QWidget* window) {
   for (int i = 0; i < 3; ++i) {
     const int offset = i * 1000;
     Warning(window, kWarnModeOk, CMainWnd::DamagedAccountFileMessage(problem, offset),
-            QStringLiteral("31_warning_damaged_%1").arg(languages[i]));
+            QStringLiteral("61_warning_damaged_%1").arg(languages[i]));
     Warning(window, kWarnModeConfirm, Text(kStrAccountsNotSaved + offset),
-            QStringLiteral("32_warning_not_saved_%1").arg(languages[i]));
+            QStringLiteral("62_warning_not_saved_%1").arg(languages[i]));
   }
 }
 
