@@ -94,6 +94,20 @@ void ExpectFitsInFull(const CWarningDlg& dialog, const QString& message, const s
     }
   }
   EXPECT_GE(label->font().pixelSize(), 13) << what;
+
+  // And painted: every line of text leaves white pixels in its own band of the label.
+  const QImage image = const_cast<CWarningDlg&>(dialog).grab().toImage();
+  const QStringList lines = label->text().split('\n');
+  const double band = double(needed.height()) / lines.size();
+  const double top = label->y() + (label->height() - needed.height()) / 2.0;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].trimmed().isEmpty()) continue;
+    bool white = false;
+    for (int y = int(top + i * band); y < int(top + (i + 1) * band) && !white; ++y)
+      for (int x = label->x(); x <= label->geometry().right() && !white; ++x)
+        white = image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_TRUE(white) << what << ": line " << i << " is not shown";
+  }
 }
 
 TEST(WarningDlg, EveryMessageOfTheProgramFitsInFullInEveryLanguage) {
