@@ -216,6 +216,12 @@ int main(int argc, char* argv[]) {
       page->RefreshUserList(-1, -1);
       Settle();
       Save(window.grab(), "12_settings_new_user");
+      // Reached with Tab: the focus mark of a check box on the page.
+      window.activateWindow();
+      Settle();
+      settings->findChild<QWidget*>(QString::number(CSettingSheet::IDC_FEMALE))->setFocus(Qt::TabFocusReason);
+      Settle();
+      Save(window.grab(), "12_settings_keyboard");
       SaveLongWarnings(&window);
 
       list.m_nCurrentAccountId = mei;
