@@ -1,5 +1,5 @@
 // Start-up of the desktop program up to the first painted main window (store read, fonts, skin,
-// pages, sheets), next to an empty window shown the same way, on the offscreen platform.
+// pages), cold and warm, next to an empty window shown the same way, on the offscreen platform.
 
 #include <benchmark/benchmark.h>
 
@@ -56,9 +56,13 @@ QTemporaryDir& Documents() {
   return dir;
 }
 
-void BM_MainWindowToFirstPaint(benchmark::State& state) {
+// One start of the program up to its first paint. Cold: every skin picture is rendered from its
+// source again, as in a fresh process. Warm: the pictures rendered by the previous iteration are
+// reused (what a second window in the same process would cost).
+void MainWindowToFirstPaint(benchmark::State& state, bool cold) {
   tellumar::CStore store(Documents().path().toStdString());
   for (auto _ : state) {
+    if (cold) tellumar::ClearSkinCache();
     const auto start = Clock::now();
     auto accounts = store.LoadAccounts(tellumar::SystemLanguageOffset());
     auto window = std::make_unique<tellumar::CMainWnd>(store, std::move(accounts));
@@ -67,7 +71,12 @@ void BM_MainWindowToFirstPaint(benchmark::State& state) {
     window.reset();  // writes the account file again; not part of the start
   }
 }
-BENCHMARK(BM_MainWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ColdStartToFirstPaint(benchmark::State& state) { MainWindowToFirstPaint(state, true); }
+BENCHMARK(BM_ColdStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_WarmStartToFirstPaint(benchmark::State& state) { MainWindowToFirstPaint(state, false); }
+BENCHMARK(BM_WarmStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_EmptyWindowToFirstPaint(benchmark::State& state) {
   for (auto _ : state) {

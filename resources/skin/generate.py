@@ -390,6 +390,19 @@ def caption_button(w, h, top=SOFT, bottom=BLUE):
     return svg(w, h, body, defs)
 
 
+def caption_hover(w, h, pressed=False):
+    # Lit: a pale face with a bright edge. The caption turns grey under the pointer, and grey
+    # reads as dark text here, never as the greyed look of a button that is not available.
+    top, bottom = ("#DCEBF8", "#C2DAF0") if pressed else ("#FFFFFF", "#DCEBF8")
+    dy = 1 if pressed else 0
+    defs = lin("hface", top, bottom) + lin("hgl", "#FFFFFF", "#FFFFFF", o1=0.6, o2=0.0)
+    body = rect(0.5, 1.5, w - 1, h - 2, 7, fill=INK, extra='opacity="0.35"')
+    body += rect(0.75, 0.75 + dy, w - 1.5, h - 2.5, 7, fill="url(#hface)", stroke=BRIGHT, sw=1.5)
+    if not pressed:
+        body += rect(2.5, 2, w - 5, (h - 2) * 0.42, 6, fill="url(#hgl)")
+    return svg(w, h, body, defs)
+
+
 def warn_button(kind):
     w, h = 48, 28
     defs, body = raised(w, h, 7)
@@ -409,9 +422,10 @@ def icon_button(icon, w=50, h=42):
 
 
 def tab_small(icon):
-    w, h = 70, 40
+    # 65 wide: the unselected tabs stand at x 233, 308 and 378, so each keeps a gap to the next.
+    w, h = 65, 40
     defs, body = raised(w, h, 8)
-    body += place(icon, 35, 19.5, 28, "#FFFFFF", SKY)
+    body += place(icon, w / 2, 19.5, 28, "#FFFFFF", SKY)
     return svg(w, h, body, defs)
 
 
@@ -565,6 +579,10 @@ def main():
         "meter_dovr": meter_dovr(),
         "meter_orlanth": meter_orlanth(),
     }
+    for name, (w, h) in (("caption", (100, 28)), ("start", (120, 26)), ("save", (100, 28)),
+                         ("delete", (100, 28))):
+        pictures[f"{name}_2"] = caption_hover(w, h)
+        pictures[f"{name}_3"] = caption_hover(w, h, pressed=True)
     for sheet in ("report", "diagram", "download", "settings"):
         pictures[f"func_{sheet}_0"] = function_button(sheet)
         pictures[f"tab_{sheet}_0"] = tab_small(sheet)

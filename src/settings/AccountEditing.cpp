@@ -67,11 +67,23 @@ bool NamesEqualNoCase(const std::u16string& a, const std::u16string& b) {
                     [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
+std::u16string TrimName(const std::u16string& name) {
+  const auto blank = [](char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x00A0 || c == 0x3000;
+  };
+  size_t first = 0, last = name.size();
+  while (first < last && blank(name[first])) ++first;
+  while (last > first && blank(name[last - 1])) --last;
+  return name.substr(first, last - first);
+}
+
 int32_t CheckNewName(const CAccountList& list, const std::u16string& name, int32_t exceptId) {
-  if (name.empty() && exceptId != 0) return kNameEmptyId;
+  const std::u16string trimmed = TrimName(name);
+  if (trimmed.empty() && exceptId != 0) return kNameEmptyId;
   for (const auto& account : list) {
     const AccountInfo& info = account->Info();
-    if (info.m_nAccountId != exceptId && NamesEqualNoCase(info.m_strName, name)) return kNameTakenId;
+    // Names stored before they were trimmed still clash with their trimmed selves.
+    if (info.m_nAccountId != exceptId && NamesEqualNoCase(TrimName(info.m_strName), trimmed)) return kNameTakenId;
   }
   return 0;
 }
@@ -80,15 +92,14 @@ AccountInfo NewAccountDefaults(int32_t languageIndex) { return MakeDefaultAccoun
 
 void ApplyTestUnit(AccountInfo& info, int32_t testUnit) {
   if (info.m_nTestUnit == testUnit) return;
-  for (double* target : {&info.m_dHyperglycemia, &info.m_dHypoglycemia, &info.m_dPreMealLow, &info.m_dPreMealHigh,
-                         &info.m_dPostMealLow, &info.m_dPostMealHigh}) {
-    *target = ParseDecimal(ConvertTargetText(TargetText(*target, info.m_nTestUnit), testUnit));
-  }
+  for (double AccountInfo::*target : kTargetMembers)
+    info.*target = ParseDecimal(ConvertTargetText(TargetText(info.*target, info.m_nTestUnit), testUnit));
   info.m_nTestUnit = testUnit;
 }
 
 int32_t CreateAccount(CAccountList& list, AccountInfo fields) {
   if (!list.HasFreeId()) return -1;
+  fields.m_strName = TrimName(fields.m_strName);
   fields.m_nFirstYear = -1;
   fields.m_nLastYear = -1;
   fields.m_dtLastUpdate = CDateTime(0.0, CDateTime::valid);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/TestData.h"
+#include "text/StringIds.h"
 
 namespace tellumar {
 namespace {
@@ -35,6 +36,23 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
+
+// Reads blanks, a sign and the digits with an optional point from the start of a target text
+// (at most 32 characters); false when no digit came.
+bool ScanMantissa(const std::u16string& text, size_t& i, bool& negative, std::string& number) {
+  i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
+  if (i < text.size() && text[i] == u'.') {
+    number += '.';
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
+  }
+  return digits;
+}
 
 }  // namespace
 
@@ -74,22 +92,19 @@ std::u16string ValueText(int32_t category, float value, int32_t testUnit) {
 
 std::u16string UnitLabel(int32_t testUnit) { return testUnit == kUnitMmolL ? u"mmol/L" : u"mg/dL"; }
 
+bool HoldsNumber(const std::u16string& typed) {
+  size_t end;
+  bool negative;
+  std::string number;
+  return ScanMantissa(typed.substr(0, 32), end, negative, number);
+}
+
 double ParseDecimal(const std::u16string& typed) {
   const std::u16string text = typed.substr(0, 32);
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-
+  size_t i;
+  bool negative;
   std::string number;
-  bool digits = false;
-  while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
-  if (i < text.size() && text[i] == u'.') {
-    number += '.';
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) { number += static_cast<char>(text[i++]); digits = true; }
-  }
-  if (!digits) return 0.0;
+  if (!ScanMantissa(text, i, negative, number)) return 0.0;
   bool negativeExponent = false;
   if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
     size_t j = i + 1;
@@ -131,7 +146,9 @@ std::u16string ConvertTargetText(const std::u16string& text, int32_t toUnit) {
 std::u16string HalfHourLabel(int index) { return Widen(FormatHalfHour(index)); }
 
 int32_t SlotLabelId(int slot) {
-  static constexpr int32_t kIds[kSlotCount] = {177, 180, 178, 181, 179, 182, 183};
+  static constexpr int32_t kIds[kSlotCount] = {kStrBeforeBreakfast, kStrAfterBreakfast, kStrBeforeLunch,
+                                                kStrAfterLunch,      kStrBeforeDinner,   kStrAfterDinner,
+                                                kStrNight};
   return ValidSlot(slot) ? kIds[slot] : 0;
 }
 
@@ -175,9 +192,9 @@ Classification ClassifyGlucose(const AccountInfo& account, int slot, float store
 
 int32_t ClassificationLabelId(Classification classification) {
   switch (classification) {
-    case Classification::Below: return 186;
-    case Classification::Within: return 185;
-    case Classification::Above: return 184;
+    case Classification::Below: return kStrBelow;
+    case Classification::Within: return kStrWithin;
+    case Classification::Above: return kStrAbove;
     default: return 0;
   }
 }

@@ -39,6 +39,10 @@ std::u16string UnitLabel(int32_t testUnit);
 // text without a number reads 0. Never yields infinity or NaN.
 double ParseDecimal(const std::u16string& text);
 
+// Whether ParseDecimal finds a number in the text at all (an empty text, blanks or a lone "."
+// hold none and would read as 0).
+bool HoldsNumber(const std::u16string& text);
+
 // mg/dL targets are shown as whole numbers: value + 0.5 with the fraction cut off (saturated to
 // the int32 range so that absurd inputs cannot overflow).
 int32_t RoundTarget(double value);

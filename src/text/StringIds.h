@@ -201,6 +201,14 @@ inline constexpr int32_t kStrImageNotSaved = 451;            // The image file c
 inline constexpr int32_t kStrDiagramNotPrinted = 452;        // The diagram could not be printed.
 //
 // 470-499: shell, settings page and warnings
+inline constexpr int32_t kStrAccountsNotSaved = 470;         // The user accounts could not be saved. ... Exit anyway ...?
+inline constexpr int32_t kStrAccountFileDamagedCopy = 471;   // The account file is damaged. ... saved as:\n%1
+inline constexpr int32_t kStrAccountFileDamagedNoCopy = 472; // The account file is damaged. ... No copy ... could be made.
+inline constexpr int32_t kStrTargetNotANumber = 473;         // Please enter a number in the field "%1".
+inline constexpr int32_t kStrPreMealLow = 474;               // Pre-meal low
+inline constexpr int32_t kStrPreMealHigh = 475;              // Pre-meal high
+inline constexpr int32_t kStrPostMealLow = 476;              // Post-meal low
+inline constexpr int32_t kStrPostMealHigh = 477;             // Post-meal high
 //
 
 }  // namespace tellumar

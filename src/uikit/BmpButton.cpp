@@ -1,19 +1,33 @@
 #include "uikit/BmpButton.h"
 
+#include <QBitmap>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "uikit/Draw.h"
+#include "uikit/Palette.h"
 #include "uikit/Skin.h"
 
 namespace tellumar {
+namespace {
+
+constexpr int kCaptionPixels = 12;
+constexpr qreal kFocusRingRadius = 6;
+
+bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
 
 CBmpButton::CBmpButton(QWidget* parent, int id, QPoint pos, bool toggle)
     : QWidget(parent), m_bToggle(toggle), m_nId(id) {
   move(pos);
   setCursor(Qt::PointingHandCursor);
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
   show();
 }
 
@@ -54,14 +68,45 @@ void CBmpButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   SetHighQuality(painter);
   painter.drawPixmap(0, 0, m_pImage[CurrentSlot()]);
-  if (m_bToggle || m_strCaption.isEmpty()) return;
-  const QColor colour = (m_bEnabled && !m_bHover) ? Argb(0xFFFFFFFF) : Argb(0xFF7F7F7F);
-  StringFormat format;
-  format.horizontal = TextAlign::Center;
-  format.vertical = TextAlign::Center;
-  format.noWrap = true;
-  DrawString(painter, m_strCaption, VerdanaFont(12, true), QRectF(0, 2, width(), height()),
-             format, colour);
+  if (!m_bToggle && !m_strCaption.isEmpty()) {
+    const QColor colour = (m_bEnabled && !m_bHover) ? kCaptionWhite : kCaptionGrey;
+    StringFormat format;
+    format.horizontal = TextAlign::Center;
+    format.vertical = TextAlign::Center;
+    format.noWrap = true;
+    DrawString(painter, m_strCaption, VerdanaFont(kCaptionPixels, true), QRectF(0, 2, width(), height()),
+               format, colour);
+  }
+  if (hasFocus()) DrawFocusRing(painter);
+}
+
+// Two rings, a light one just inside the edge and a dark one inside that: one of them stands
+// out on every picture, dark or pale, whatever the button's state.
+// The ring follows the picture: round around a round button, a rounded box around the others.
+void CBmpButton::DrawFocusRing(QPainter& painter) const {
+  const QImage picture = m_pImage[CurrentSlot()].toImage();
+  QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+  bool round = false;
+  if (!picture.isNull() && picture.hasAlphaChannel()) {
+    const QRect opaque = QRegion(QBitmap::fromImage(picture.createAlphaMask())).boundingRect();
+    if (!opaque.isEmpty()) {
+      area = QRectF(opaque).adjusted(1, 1, -1, -1);
+      // A corner a fifth of the way in that shows the ground means the picture is a disc.
+      const QPoint corner = opaque.topLeft() + QPoint(opaque.width() / 5, opaque.height() / 5);
+      round = qAlpha(picture.pixel(corner)) == 0;
+    }
+  }
+  const auto ring = [&painter, round](const QRectF& box, const QPen& pen, qreal radius) {
+    painter.setPen(pen);
+    if (round) {
+      painter.drawEllipse(box);
+    } else {
+      painter.drawRoundedRect(box, radius, radius);
+    }
+  };
+  painter.setBrush(Qt::NoBrush);
+  ring(area, QPen(kFocusRingLight, 2), kFocusRingRadius);
+  ring(area.adjusted(1.5, 1.5, -1.5, -1.5), QPen(kFocusRingDark, 1), kFocusRingRadius - 1.5);
 }
 
 void CBmpButton::PostCommand() {
@@ -71,28 +116,85 @@ void CBmpButton::PostCommand() {
   QMetaObject::invokeMethod(this, [this, id] { emit command(id); }, Qt::QueuedConnection);
 }
 
-void CBmpButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !isVisible() || m_nState == 2) return;
-  m_nState = 2;
-  if (m_bToggle && !m_bChecked) {
+void CBmpButton::Press() {
+  if (!m_bToggle) {
+    PostCommand();
+  } else if (!m_bChecked) {
     SetCheck(true);
     PostCommand();
   }
+}
+
+// The button that took the last press: the second half of a double click only counts on it.
+QPointer<CBmpButton>& CBmpButton::LastPressed() {
+  static QPointer<CBmpButton> button;
+  return button;
+}
+
+void CBmpButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isVisible() || m_nState == 2) return;
+  LastPressed() = this;
+  m_nState = 2;
+  if (m_bToggle) Press();
   update();
 }
 
 void CBmpButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !isVisible()) return;
-  if (!m_bToggle && m_nState == 2 && m_rcClient.contains(event->position().toPoint()))
-    PostCommand();
+  if (!m_bToggle && m_nState == 2 && m_rcClient.contains(event->position().toPoint())) Press();
   if (m_nState != 1) {
     m_nState = 1;
     update();
   }
 }
 
-// Quick repeated clicks count one by one.
-void CBmpButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+// Enter presses at once. Space works as the mouse does: a push button goes down with the key and
+// reports when it is let go; a tab checks itself as the key goes down.
+void CBmpButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (!IsEnterKey(key) && key != Qt::Key_Space) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (event->isAutoRepeat()) return;
+  if (IsEnterKey(key) || m_bToggle) {
+    Press();
+  } else {
+    m_nState = 2;
+    update();
+  }
+}
+
+void CBmpButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat() || m_bToggle) {
+    QWidget::keyReleaseEvent(event);
+    return;
+  }
+  if (m_nState != 2) return;
+  m_nState = 1;
+  update();
+  Press();
+}
+
+void CBmpButton::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void CBmpButton::focusOutEvent(QFocusEvent* event) {
+  // A Space held while the focus moves on is no press.
+  m_nState = 1;
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+// Quick repeated clicks count one by one. But a button that came under the pointer between the
+// two clicks (a tab taking the place of the one just selected, the confirm button of the question
+// the first click asked) was not meant by the second click, and ignores it.
+void CBmpButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (LastPressed() != this) return;
+  mousePressEvent(event);
+}
 
 void CBmpButton::mouseMoveEvent(QMouseEvent* event) {
   if (!isVisible()) return;

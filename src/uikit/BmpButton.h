@@ -1,8 +1,11 @@
 #pragma once
 // A push button (or, in toggle mode, a tab that stays pressed) drawn from four skin pictures:
 // slot 0 normal, 1 pressed (also checked, also the disabled look), 2 hover, 3 pressed + hover.
+// It takes the keyboard focus with Tab (never with a click, which leaves the focus where the user
+// was typing) and shows a focus ring then; Space or Enter presses it.
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -46,11 +49,19 @@ class CBmpButton : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   int CurrentSlot() const;
   void PostCommand();
+  // What a click does: a push button reports itself; a tab checks itself and reports, once.
+  void Press();
+  void DrawFocusRing(QPainter& painter) const;
+  static QPointer<CBmpButton>& LastPressed();
 
   QPixmap m_pImage[4];
   QString m_strCaption;

@@ -14,6 +14,8 @@ namespace {
 constexpr int kCaptionMax = 64;
 constexpr int kLabelLeft = 30;
 constexpr int kLabelTop = 5;
+constexpr int kCaptionPixels = 16;
+constexpr int kPictureSize = 27;
 }  // namespace
 
 CBmpCheckBox::CBmpCheckBox(QWidget* parent, int id, const QString& caption, const QRect& rect)
@@ -21,8 +23,8 @@ CBmpCheckBox::CBmpCheckBox(QWidget* parent, int id, const QString& caption, cons
   setGeometry(rect);
   setFocusPolicy(Qt::StrongFocus);
   m_label = new QLabel(this);
-  m_label->setFont(VerdanaFont(16, true));
-  SetLabelColours(m_label, kLightPage, kLabelGrey);
+  m_label->setFont(VerdanaFont(kCaptionPixels, true));
+  SetLabelColours(m_label, kCheckBoxGround, kLabelGrey);
   m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetCaption(caption);
@@ -36,6 +38,9 @@ void CBmpCheckBox::SetCaption(const QString& caption) {
 
 QString CBmpCheckBox::Caption() const { return m_label->text(); }
 
+void CBmpCheckBox::SetCaptionFont(const QFont& font) { m_label->setFont(font); }
+QFont CBmpCheckBox::CaptionFont() const { return m_label->font(); }
+
 void CBmpCheckBox::resizeEvent(QResizeEvent*) {
   m_label->setGeometry(kLabelLeft, kLabelTop, qMax(0, width() - 2 - kLabelLeft),
                        qMax(0, height() - 2 - kLabelTop));
@@ -44,12 +49,12 @@ void CBmpCheckBox::resizeEvent(QResizeEvent*) {
 void CBmpCheckBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   SetHighQuality(painter);
-  painter.fillRect(rect(), Argb(0xFFF0F9FD));
+  painter.fillRect(rect(), kCheckBoxGround);
   painter.drawPixmap(0, 0, SkinImage(m_bChecked ? QStringLiteral("check_on")
                                                 : QStringLiteral("check_off")));
   if (m_bFocus) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawRect(painter, QPen(Argb(0xFFC0C0C0), 1), QRectF(27, 0, width() - 28, height() - 1));
+    DrawRect(painter, QPen(kCheckBoxFocus, 1), QRectF(kPictureSize, 0, width() - kPictureSize - 1, height() - 1));
   }
 }
 
@@ -67,7 +72,17 @@ void CBmpCheckBox::mousePressEvent(QMouseEvent* event) {
 
 void CBmpCheckBox::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
-void CBmpCheckBox::keyPressEvent(QKeyEvent*) {
+// Any key checks the box, but a modifier alone is the start of a shortcut such as Shift+Tab on
+// the way to another field, not a choice.
+void CBmpCheckBox::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: QWidget::keyPressEvent(event); return;
+    default: break;
+  }
   m_bChecked = true;
   update();
   PostCommand();

@@ -18,6 +18,9 @@ class CBmpCheckBox : public QWidget {
 
   void SetCaption(const QString& caption);
   QString Caption() const;
+  // Verdana 16 bold unless the owner matches the caption to labels of another size.
+  void SetCaptionFont(const QFont& font);
+  QFont CaptionFont() const;
 
   // Owners read and write it directly and call update() after changing it.
   bool m_bChecked = false;

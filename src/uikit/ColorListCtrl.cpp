@@ -32,7 +32,7 @@ class CStripeDelegate : public QStyledItemDelegate {
     if (option->state & QStyle::State_Selected) return;
     const bool even = index.row() % 2 == 0;
     option->backgroundBrush = even ? kLightPage : kDeepBlue;
-    option->palette.setColor(QPalette::Text, even ? QColor(Qt::black) : QColor(Qt::white));
+    option->palette.setColor(QPalette::Text, even ? kBlack : kWhite);
   }
 };
 
@@ -60,14 +60,14 @@ void CColorHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int lo
   const QRectF area(rect.x(), rect.y(), rect.width() - 1, rect.height());
   painter->save();
   SetHighQuality(*painter);
-  painter->fillRect(area, Argb(logicalIndex == m_nPressed ? 0xFF00FFFF : 0xFFD3D3D3));
+  painter->fillRect(area, logicalIndex == m_nPressed ? kHeaderPressed : kHeaderGround);
   StringFormat format;
   format.horizontal = TextAlign::Center;
   format.vertical = TextAlign::Far;
   format.noWrap = true;
   DrawString(*painter, title, VerdanaFont(13, true),
              QRectF(area.x(), area.y(), area.width(), area.height() - 3), format,
-             VerticalGradientBrush(area, Argb(0xFF002D66), Argb(0xFF005ACC)));
+             VerticalGradientBrush(area, kHeaderTitleTop, kHeaderTitleBottom));
   painter->restore();
 }
 

@@ -36,9 +36,9 @@ QImage DeriveState(const QImage& normal, int state) {
   const bool pressed = state == 1 || state == 3;
   painter.drawImage(pressed ? QPoint(1, 1) : QPoint(0, 0), normal);
   painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-  if (state == 1) painter.fillRect(out.rect(), QColor(0, 20, 50, 70));
-  if (state == 2) painter.fillRect(out.rect(), QColor(255, 255, 255, 46));
-  if (state == 3) painter.fillRect(out.rect(), QColor(0, 20, 50, 30));
+  if (state == 1) painter.fillRect(out.rect(), kPressedShade);
+  if (state == 2) painter.fillRect(out.rect(), kHoverLight);
+  if (state == 3) painter.fillRect(out.rect(), kPressedHoverShade);
   return out;
 }
 
@@ -62,14 +62,15 @@ QHash<QString, QPixmap>& Cache() {
   return cache;
 }
 
-// Pixmaps belong to the application object: let them go with it, not at static destruction.
-void ClearCache() { Cache().clear(); }
-
 }  // namespace
+
+// Pixmaps belong to the application object: they go with it, not at static destruction.
+void ClearSkinCache() { Cache().clear(); }
 
 QPixmap SkinImage(const QString& name) {
   QHash<QString, QPixmap>& cache = Cache();
-  if (cache.isEmpty()) qAddPostRoutine(ClearCache);
+  static const bool routine = (qAddPostRoutine(ClearSkinCache), true);
+  (void)routine;
   auto it = cache.constFind(name);
   if (it != cache.constEnd()) return *it;
   QPixmap pixmap = QPixmap::fromImage(LoadSkin(name));

@@ -20,6 +20,10 @@ namespace tellumar {
 // _3) without a source of its own is derived from <base>_0. An unknown name gives a null pixmap.
 QPixmap SkinImage(const QString& name);
 
+// Forgets every rendered picture, so the next SkinImage renders again as at start-up (the
+// start-up benchmark measures cold starts with it).
+void ClearSkinCache();
+
 // Names of the pictures compiled in (without state pictures derived at run time), sorted.
 QStringList SkinSourceNames();
 

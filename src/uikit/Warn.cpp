@@ -24,7 +24,7 @@ int ShowWarning(QWidget* owner, int mode, const QString& message) {
 }
 
 bool AskWarning(QWidget* owner, const QString& message) {
-  return ShowWarning(owner, 4, message) == kWarnConfirm;
+  return ShowWarning(owner, kWarnModeConfirm, message) == kWarnConfirm;
 }
 
 void SetWarningHook(WarningHook hook) { Hook() = std::move(hook); }

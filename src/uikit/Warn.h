@@ -12,12 +12,19 @@ namespace tellumar {
 // Text `id` of the string table (empty when the table has none).
 QString Text(int id);
 
-// Results of the warning dialog: only kWarnConfirm counts as a yes.
+// The warning dialog's two modes: one acknowledge button, or a confirm/decline pair.
+inline constexpr int kWarnModeOk = 0;
+inline constexpr int kWarnModeConfirm = 4;
+
+// Results of the warning dialog: the id of the button pressed, or what Enter and Escape give.
+// Only kWarnConfirm counts as a yes.
+inline constexpr int kWarnEnter = 1;
+inline constexpr int kWarnEscape = 2;
 inline constexpr int kWarnOk = 4097;
 inline constexpr int kWarnConfirm = 4098;
 inline constexpr int kWarnDecline = 4099;
 
-// Runs the warning dialog modally over `owner`: mode 0 one button, mode 4 confirm/decline.
+// Runs the warning dialog modally over `owner` in one of the two modes.
 int ShowWarning(QWidget* owner, int mode, const QString& message);
 // Asks a confirm/decline question; true only for the confirm button.
 bool AskWarning(QWidget* owner, const QString& message);

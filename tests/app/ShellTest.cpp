@@ -7,11 +7,15 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "text/StringIds.h"
 #include "text/StringTable.h"
 #include "app/widgets/AccountDlg.h"
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
 #include "app/widgets/MainWnd.h"
+#include "meter/sim/MeterSim.h"
+#include "meter/widgets/DownloadSheet.h"
+#include "uikit/ColorListCtrl.h"
 #include "settings/widgets/SettingSheet.h"
 #include "tests/app/ShellFixture.h"
 #include "uikit/BmpButton.h"
@@ -188,7 +192,7 @@ TEST_F(MainWindow, AnAccountFileThatCannotBeWrittenAsksBeforeTheRunEnds) {
   m_nextAnswer = kWarnDecline;
   EXPECT_FALSE(m_window->close());
   ASSERT_EQ(m_warnings.size(), 1u);
-  EXPECT_TRUE(m_warnings[0].contains("could not be saved"));
+  EXPECT_EQ(m_warnings[0], Text(kStrAccountsNotSaved));
   EXPECT_EQ(m_modes[0], 4);
   EXPECT_TRUE(m_window->isVisible());
   EXPECT_EQ(Accounts().GetCount(), 2u);  // nothing was freed: a later try can still save
@@ -416,14 +420,93 @@ TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindow) {
   EXPECT_EQ(m_window->pos(), start + QPoint(30, 20));
 }
 
-TEST_F(MainWindow, ADamagedAccountFileIsReportedBeforeTheLogin) {
+TEST_F(MainWindow, ADamagedAccountFileIsReportedBeforeTheLoginWithWhereItsCopyIs) {
   LoadProblem problem;
   problem.damaged = true;
   problem.path = m_store->AccountFilePath();
+  problem.keptCopy = problem.path + ".damaged-1";
   problem.reason = "truncated";
   Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_NEW_USER)); }, problem);
   EXPECT_EQ(m_warningsBeforeLogin, 1u);
-  EXPECT_TRUE(m_warnings[0].contains("damaged"));
+  EXPECT_EQ(m_warnings[0], "The account file is damaged. The users read before the damage are kept. "
+                           "A copy of the damaged file was saved as:\n" +
+                               QString::fromStdString(problem.keptCopy));
+
+  // Without a copy the message does not promise one; nobody is logged in, so it speaks the
+  // system's language.
+  problem.keptCopy.clear();
+  EXPECT_EQ(CMainWnd::DamagedAccountFileMessage(problem, kLanguageSimplifiedChinese),
+            QString::fromUtf16(u"账号文件已损坏。损坏处之前读到的用户都已保留，但无法另存损坏文件的副本。"));
+}
+
+// Presses Tab in the window until `target` holds the focus; false when it never comes.
+bool TabTo(QWidget* target) {
+  for (int i = 0; i < 80 && !target->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  return target->hasFocus();
+}
+
+TEST_F(MainWindow, AUserLogsInWithTheKeyboardAlone) {
+  AddUser(u"Ann");
+  const int bob = AddUser(u"Bob");
+  m_window = std::make_unique<CMainWnd>(*m_store, std::move(m_list));
+  m_window->show();
+  bool done = false;
+  WhenModal<CAccountDlg>([&](CAccountDlg* dlg) {
+    // The dialog opens in the name list: Down picks the next user, Tab walks on to Login.
+    ASSERT_TRUE(QTest::qWaitFor([dlg] { return dlg->NameList()->hasFocus(); }, 5000));
+    QTest::keyClick(dlg->NameList(), Qt::Key_Down);
+    EXPECT_EQ(dlg->NameList()->currentText(), "Bob");
+    ASSERT_TRUE(TabTo(dlg->Button(CAccountDlg::IDC_LOGIN)));
+    QTest::keyClick(dlg->Button(CAccountDlg::IDC_LOGIN), Qt::Key_Space);
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 5000));
+  EXPECT_EQ(Accounts().m_nCurrentAccountId, bob);
+  EXPECT_FALSE(m_window->MainPage()->isHidden());
+}
+
+TEST_F(MainWindow, ANewUserCreatesAnAccountAndDownloadsWithTheKeyboardAlone) {
+  sim::SimOptions options;
+  options.model = sim::SimModel::Orlanth;
+  std::string error;
+  ASSERT_TRUE(sim::ParseResults("0,1,2010-03-04 08:15,99\n0,2,2010-03-05 12:30,140\n", options.results, error));
+  sim::CMeterSim meter(options);
+  ASSERT_TRUE(meter.Open(error)) << error;
+  meter.Start();
+  qputenv("TELLUMAR_METER_PORT", QByteArray::fromStdString(meter.SlavePath()));
+
+  // Enter in the login dialog is a new user; the settings sheet opens with the cursor in the name.
+  Start([](CAccountDlg* dlg) {
+    ASSERT_TRUE(QTest::qWaitFor([dlg] { return dlg->NameList()->hasFocus(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  // The offscreen platform does not hand the activation back when a dialog closes; a desktop does.
+  m_window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+  QLineEdit* name = Settings()->findChild<QLineEdit*>(QString::number(CSettingSheet::IDC_NAME));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 2000));
+  QTest::keyClicks(name, "Carl");
+  CBmpButton* save = Settings()->findChild<CBmpButton*>(QString::number(CSettingSheet::IDC_SAVE));
+  ASSERT_TRUE(TabTo(save));
+  QTest::keyClick(save, Qt::Key_Return);
+  Pump();
+  const int carl = Accounts().m_nCurrentAccountId;
+  ASSERT_NE(carl, -1);
+  EXPECT_EQ(Accounts().FindAccount(carl)->Info().m_strName, u"Carl");
+
+  // On to the download tab, and Start.
+  ASSERT_TRUE(TabTo(Page()->Tab(kPageDownload)));
+  QTest::keyClick(Page()->Tab(kPageDownload), Qt::Key_Space);
+  Pump();
+  ASSERT_EQ(Page()->CurrentPage(), kPageDownload);
+  auto* download = static_cast<CDownloadSheet*>(Page()->Sheet(kPageDownload));
+  ASSERT_TRUE(TabTo(download->StartButton()));
+  QTest::keyClick(download->StartButton(), Qt::Key_Space);
+  Pump();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !download->IsRunning() && download->Table()->GetItemCount() == 2; }, 20000));
+  qunsetenv("TELLUMAR_METER_PORT");
+  EXPECT_EQ(Accounts().FindAccount(carl)->Info().m_nFirstYear, 2010);
+  EXPECT_TRUE(m_warnings.empty());
 }
 
 TEST_F(MainWindow, OnlyTheConfirmButtonOfTheRealDialogCountsAsYes) {
@@ -436,7 +519,7 @@ TEST_F(MainWindow, OnlyTheConfirmButtonOfTheRealDialogCountsAsYes) {
   });
   EXPECT_FALSE(AskWarning(m_window.get(), Text(220)));
   EXPECT_EQ(shown, Text(220));
-  WhenModal<CWarningDlg>([](CWarningDlg* dlg) { Click(dlg->Button(CWarningDlg::kConfirm)); });
+  WhenModal<CWarningDlg>([](CWarningDlg* dlg) { Click(dlg->Button(kWarnConfirm)); });
   EXPECT_TRUE(AskWarning(m_window.get(), Text(220)));
 }
 

@@ -137,6 +137,8 @@ TEST_F(Cli, NameRefusalsLeaveTheStoreAsItWas) {
       {"", 2, "Name field can't be empty."},
       {"åSA", 1, "The same name is already in database."},
       {"ÅSA", 1, "The same name is already in database."},
+      {"   ", 2, "Name field can't be empty."},  // blanks alone are no name
+      {" åsa  ", 1, "The same name is already in database."},
   };
   for (const auto& c : cases) {
     const Result result = Run({"add-account", c.name});
@@ -161,6 +163,12 @@ TEST_F(Cli, NameRefusalsLeaveTheStoreAsItWas) {
     EXPECT_EQ(odd.err.find('\x1b'), std::string::npos) << odd.err;
   }
   EXPECT_EQ(Snapshot(), before);
+
+  // Blanks around a name are trimmed before it is stored, as on the settings page.
+  const Result trimmed = Run({"add-account", "  Carl "});
+  EXPECT_EQ(trimmed.status, 0) << trimmed.err;
+  EXPECT_NE(trimmed.out.find(": Carl\n"), std::string::npos) << trimmed.out;
+  EXPECT_EQ(Run({"delete-account", "Carl"}).status, 0);
 }
 
 TEST_F(Cli, BadArgumentsTouchNothing) {

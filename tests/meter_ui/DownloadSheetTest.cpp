@@ -63,7 +63,7 @@ class WarningWatcher {
       if (!dlg) return;
       messages << dlg->Message();
       if (m_look) m_look(dlg);
-      dlg->done(CWarningDlg::kOk);
+      dlg->done(kWarnOk);
     });
     m_timer.start();
   }

@@ -63,10 +63,23 @@ TEST(CheckNewName, RefusalsOfTheSettingsPage) {
       {u"ann", -1, kNameTakenId},
       {u"ANN", 1, 0},  // renaming an account to itself in other letter case
       {u"bob", 1, kNameTakenId},
-      {u"Ann ", -1, 0},
+      {u"Ann ", -1, kNameTakenId},  // blanks at either end are no part of a name
+      {u"\u3000bob\t", 1, kNameTakenId},
+      {u"  ", -1, kNameEmptyId},
+      {u" \u00A0\u3000", 2, kNameEmptyId},
+      {u" Carl ", -1, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CheckNewName(*list, c.name, c.exceptId), c.result) << ToUtf8(c.name) << " " << c.exceptId;
+}
+
+TEST(TrimName, BlanksAtEitherEndOnly) {
+  const struct { std::u16string name, trimmed; } cases[] = {
+      {u"Bob ", u"Bob"},       {u"  Bob", u"Bob"},         {u"Ann Lee", u"Ann Lee"},
+      {u"\tAnn Lee\r\n", u"Ann Lee"}, {u"\u3000王小明\u3000", u"王小明"}, {u"\u00A0", u""},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrimName(c.name), c.trimmed) << ToUtf8(c.name);
 }
 
 TEST(ApplyTestUnit, ConvertsTheTargetsAsThePageShowsThem) {
@@ -90,7 +103,7 @@ TEST(ApplyTestUnit, ConvertsTheTargetsAsThePageShowsThem) {
 TEST(CreateAccount, AllocatesIdsAndBecomesCurrent) {
   auto list = ListOf({});
   AccountInfo fields = NewAccountDefaults(2);
-  fields.m_strName = u"Ann";
+  fields.m_strName = u" Ann\t";  // stored trimmed, whoever calls
   // Whatever the caller left in the fields the store owns is reset.
   fields.m_nAccountId = 42;
   fields.m_nFirstYear = 2010;

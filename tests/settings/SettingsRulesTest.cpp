@@ -93,6 +93,16 @@ TEST(ConvertTargetText, ReadsTheTextAsTyped) {
   for (const auto& c : cases) EXPECT_EQ(U8(ConvertTargetText(c.text, c.unit)), c.converted) << U8(c.text);
 }
 
+TEST(HoldsNumber, OnlyTextsWithADigitBeforeReadingStops) {
+  const struct { std::u16string text; bool number; } cases[] = {
+      {u"", false},    {u" ", false},    {u".", false},     {u"  .", false}, {u"-", false},
+      {u"abc1", false}, {u"e5", false},  {u"0", true},      {u" 7.22", true}, {u".5", true},
+      {u"12.", true},   {u"-18", true},  {u"12abc", true},
+      {std::u16string(32, u' ') + u"5", false},  // past the 32 characters read
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldsNumber(c.text), c.number) << U8(c.text);
+}
+
 TEST(HalfHourLabel, PaddedToFiveCharacters) {
   EXPECT_EQ(U8(HalfHourLabel(0)), " 0:00");
   EXPECT_EQ(U8(HalfHourLabel(13)), " 6:30");

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <map>
 
 #include "text/StringTable.h"
 #include "settings/widgets/SettingSheet.h"
@@ -133,6 +135,8 @@ TEST_F(SettingSheet, NamesMustBeGivenAndUniqueWithoutRegardToCase) {
       {-1, "aNN", "The same name is already in database."},
       {bob, "", "Name field can't be empty."},
       {bob, "ann", "The same name is already in database."},
+      {-1, "   ", "Name field can't be empty."},  // blanks alone are no name
+      {-1, " ann  ", "The same name is already in database."},
   };
   for (const Case& c : cases) {
     m_warnings.clear();
@@ -147,6 +151,118 @@ TEST_F(SettingSheet, NamesMustBeGivenAndUniqueWithoutRegardToCase) {
     EXPECT_EQ(m_list->GetCount(), 3u);
   }
   EXPECT_EQ(m_list->FindAccount(bob)->Info().m_strName, u"Bob");
+}
+
+TEST_F(SettingSheet, NamesAreStoredWithoutTheBlanksAround) {
+  Open(-1);
+  Type(CSettingSheet::IDC_NAME, "  Bea ");
+  Save();
+  EXPECT_TRUE(m_warnings.empty());
+  EXPECT_EQ(m_list->FindAccount(m_sheet->PageAccountId())->Info().m_strName, u"Bea");
+  EXPECT_EQ(Edit(CSettingSheet::IDC_NAME)->text(), "Bea");
+}
+
+TEST_F(SettingSheet, ATargetWithoutANumberRefusesTheSaveAndNamesTheField) {
+  const int bob = AddUser(u"Bob");
+  const int mei = AddUser(u"Mei", u"", 1);
+  struct Case {
+    int account;
+    int field;
+    QString typed;
+    QString warning;
+  } cases[] = {
+      {bob, CSettingSheet::IDC_HYPER, "", "Please enter a number in the field \"Hyperglycemia\"."},
+      {bob, CSettingSheet::IDC_PRE_LOW, ".", "Please enter a number in the field \"Pre-meal low\"."},
+      {bob, CSettingSheet::IDC_POST_HIGH, "   ", "Please enter a number in the field \"Post-meal high\"."},
+      {-1, CSettingSheet::IDC_HYPO, " .", "Please enter a number in the field \"Hypoglycemia\"."},
+      {mei, CSettingSheet::IDC_PRE_HIGH, "", QString::fromUtf16(u"請在「餐前上限」欄位中輸入數字。")},
+  };
+  for (const Case& c : cases) {
+    m_warnings.clear();
+    Open(c.account);
+    Type(CSettingSheet::IDC_NAME, c.account == -1 ? "Carl" : Edit(CSettingSheet::IDC_NAME)->text());
+    Edit(c.field)->clear();
+    Type(c.field, c.typed);
+    ASSERT_EQ(Edit(c.field)->text(), c.typed);
+    Save();
+    ASSERT_EQ(m_warnings.size(), 1u) << c.field;
+    EXPECT_EQ(m_warnings[0], c.warning);
+    EXPECT_TRUE(m_sheet->IsModified());
+    EXPECT_EQ(Edit(c.field)->text(), c.typed) << "the edits stay for another try";
+  }
+  EXPECT_EQ(m_list->GetCount(), 3u) << "no account was made";
+  EXPECT_DOUBLE_EQ(m_list->FindAccount(bob)->Info().m_dHyperglycemia, 240.0);
+  EXPECT_DOUBLE_EQ(m_list->FindAccount(bob)->Info().m_dPreMealLow, 70.0);
+}
+
+// The widest texts the targets' formats give for what the fields accept, shown whole.
+TEST_F(SettingSheet, TargetFieldsShowEveryValueWhole) {
+  Open(AddUser(u"Bob"));
+  for (int id = CSettingSheet::IDC_HYPER; id <= CSettingSheet::IDC_POST_HIGH; ++id) {
+    QLineEdit* edit = Edit(id);
+    const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+    for (const QString text : {"123.45", "999999.99", "18000000", "55555.56"})
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(text), room) << id << " " << text.toStdString();
+  }
+}
+
+TEST_F(SettingSheet, SaveStaysWhereItIsSoADoubleClickNeverLandsOnDelete) {
+  Open(-1);
+  CBmpButton* save = Control<CBmpButton>(CSettingSheet::IDC_SAVE);
+  const QPoint place = save->mapTo(m_sheet.get(), QPoint());
+  Type(CSettingSheet::IDC_NAME, "Bea");
+  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mouseDClick(save, Qt::LeftButton);
+  QTest::mouseRelease(save, Qt::LeftButton);
+  Pump();
+  EXPECT_TRUE(Control<CBmpButton>(CSettingSheet::IDC_DELETE)->isVisible());
+  EXPECT_EQ(save->mapTo(m_sheet.get(), QPoint()), place);
+  EXPECT_TRUE(m_warnings.empty()) << "no question about deleting the account just made";
+  EXPECT_EQ(m_list->GetCount(), 2u);
+}
+
+TEST_F(SettingSheet, FieldsKeepTheirPlacesAndLabelsShowWholeInEveryLanguage) {
+  Open(AddUser(u"Bob"));
+  auto places = [this] {
+    std::map<std::string, QRect> rects;
+    for (QWidget* field : m_sheet->findChildren<QWidget*>(QRegularExpression("^41[0-3][0-9]$")))
+      rects[field->objectName().toStdString()] = QRect(field->mapTo(m_sheet.get(), QPoint()), field->size());
+    return rects;
+  };
+  const auto english = places();
+  for (int language : {1, 2, 0}) {
+    Choose(CSettingSheet::IDC_LANGUAGE, language);
+    // Only the sex boxes take the width of their captions.
+    for (const auto& [name, rect] : places()) {
+      if (name != "4100" && name != "4101") {
+        EXPECT_EQ(rect, english.at(name)) << "field " << name << " in language " << language;
+      }
+    }
+    for (QLabel* label : m_sheet->findChildren<QLabel*>()) {
+      if (label->wordWrap() || label->text().isEmpty() || !label->isVisible()) continue;
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+    }
+  }
+  // Male and Female are captions of the same size as the labels beside them.
+  const QLabel* sex = nullptr;
+  for (QLabel* label : m_sheet->findChildren<QLabel*>())
+    if (label->text() == "Sex") sex = label;
+  ASSERT_NE(sex, nullptr);
+  EXPECT_EQ(Control<CBmpCheckBox>(CSettingSheet::IDC_MALE)->CaptionFont().pixelSize(), sex->font().pixelSize());
+  EXPECT_EQ(List(CSettingSheet::IDC_HEIGHT_UNIT)->width(), List(CSettingSheet::IDC_WEIGHT_UNIT)->width());
+}
+
+TEST_F(SettingSheet, TheBirthDateLetsGoOfItsHighlightWithTheFocus) {
+  Open(AddUser(u"Bob"));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
+  auto* date = Control<QDateEdit>(CSettingSheet::IDC_BIRTHDATE);
+  date->setFocus();
+  date->setSelectedSection(QDateTimeEdit::MonthSection);
+  auto* text = date->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->hasSelectedText());
+  Edit(CSettingSheet::IDC_NAME)->setFocus();
+  EXPECT_FALSE(text->hasSelectedText());
 }
 
 TEST_F(SettingSheet, RenameKeepsIdAndYearsAndSwapsTheListEntry) {

@@ -8,6 +8,7 @@
 
 #include "uikit/BmpButton.h"
 #include "uikit/BmpCheckBox.h"
+#include "uikit/Palette.h"
 #include "uikit/Skin.h"
 
 using namespace tellumar;
@@ -31,6 +32,9 @@ struct ButtonFixture : ::testing::Test {
   QWidget owner;
   void SetUp() override {
     owner.resize(400, 300);
+    // The window keeps the focus itself, or it would hand it to its first button on activation.
+    owner.setFocusPolicy(Qt::StrongFocus);
+    owner.setFocus();
     owner.show();
   }
   CBmpButton* MakeButton(bool toggle, const QString& skin) {
@@ -74,6 +78,23 @@ TEST_F(ButtonFixture, DoubleClickPostsTwoCommands) {
   QSignalSpy spy(button, &CBmpButton::command);
   DoubleClick(button, QPoint(10, 10));
   EXPECT_EQ(Delivered(spy), 2);
+}
+
+TEST_F(ButtonFixture, TheSecondClickOfADoubleClickCountsOnlyOnTheButtonOfTheFirst) {
+  CBmpButton* first = MakeButton(false, "caption");
+  CBmpButton* arrived = MakeButton(true, "tab_report");
+  QSignalSpy firstSpy(first, &CBmpButton::command);
+  QSignalSpy arrivedSpy(arrived, &CBmpButton::command);
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(5, 5));
+  // The window system sends the second press of a quick pair as a double click to whatever is
+  // under the pointer by then.
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(5, 5), arrived->mapToGlobal(QPointF(5, 5)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(arrived, &second);
+  QTest::mouseRelease(arrived, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Delivered(firstSpy), 1);
+  EXPECT_EQ(Delivered(arrivedSpy), 0);
+  EXPECT_FALSE(arrived->m_bChecked);
 }
 
 TEST_F(ButtonFixture, ToggleChecksAndPostsOnPressOnlyOnce) {
@@ -182,6 +203,57 @@ TEST_F(ButtonFixture, HoverShowsTheHoverPictureAndLeavingRestoresIt) {
   EXPECT_EQ(button->grab().toImage(), normal);
 }
 
+TEST_F(ButtonFixture, TheKeyboardPressesAFocusedButton) {
+  struct Case {
+    bool toggle;
+    Qt::Key key;
+    int posted;
+  } cases[] = {
+      {false, Qt::Key_Space, 1}, {false, Qt::Key_Return, 1}, {false, Qt::Key_Enter, 1},
+      {false, Qt::Key_A, 0},     {true, Qt::Key_Space, 1},   {true, Qt::Key_Return, 1},
+  };
+  for (const Case& c : cases) {
+    CBmpButton* button = MakeButton(c.toggle, "caption");
+    QSignalSpy spy(button, &CBmpButton::command);
+    QTest::keyClick(button, c.key);
+    EXPECT_EQ(Delivered(spy), c.posted) << c.toggle << " " << c.key;
+    if (c.toggle) {
+      EXPECT_TRUE(button->m_bChecked);
+      QTest::keyClick(button, c.key);
+      EXPECT_EQ(Delivered(spy), 1) << "a checked tab stays checked";
+    }
+    delete button;
+  }
+
+  // Space works as the mouse does: down while held, reported when let go.
+  CBmpButton* button = MakeButton(false, "caption");
+  QSignalSpy spy(button, &CBmpButton::command);
+  QTest::keyPress(button, Qt::Key_Space);
+  EXPECT_EQ(button->m_nState, 2);
+  EXPECT_EQ(Delivered(spy), 0);
+  QTest::keyRelease(button, Qt::Key_Space);
+  EXPECT_EQ(button->m_nState, 1);
+  EXPECT_EQ(Delivered(spy), 1);
+}
+
+TEST_F(ButtonFixture, TabReachesTheButtonAndItShowsAFocusRing) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+  CBmpButton* button = MakeButton(false, "save");
+  // A click leaves the focus where the user was typing.
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(button->hasFocus());
+  const QImage plain = button->grab().toImage();
+  QTest::keyClick(&owner, Qt::Key_Tab);
+  ASSERT_TRUE(button->hasFocus());
+  const QImage focused = button->grab().toImage();
+  // The ring runs just inside the edge, light and dark; the middle stays the picture.
+  EXPECT_EQ(focused.pixel(button->width() / 2, 1), kFocusRingLight.rgb());
+  EXPECT_NE(plain.pixel(button->width() / 2, 1), focused.pixel(button->width() / 2, 1));
+  EXPECT_EQ(focused.pixel(button->width() / 2, button->height() / 2), plain.pixel(button->width() / 2, button->height() / 2));
+  owner.setFocus();
+  EXPECT_EQ(button->grab().toImage(), plain);
+}
+
 TEST_F(ButtonFixture, HandCursor) {
   EXPECT_EQ(MakeButton(false, "caption")->cursor().shape(), Qt::PointingHandCursor);
 }
@@ -226,6 +298,13 @@ TEST_F(CheckBoxFixture, AnyKeyChecksAndPosts) {
   EXPECT_EQ(Delivered(spy), 4);
 }
 
+TEST_F(CheckBoxFixture, AModifierAloneIsNoChoice) {
+  QSignalSpy spy(box, &CBmpCheckBox::command);
+  for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt}) QTest::keyClick(box, key);
+  EXPECT_FALSE(box->m_bChecked);
+  EXPECT_EQ(Delivered(spy), 0);
+}
+
 TEST_F(CheckBoxFixture, LooksFollowStateFocusAndCaption) {
   const QImage off = box->grab().toImage();
   EXPECT_EQ(off.pixel(60, 2), qRgb(240, 249, 253));
@@ -238,8 +317,10 @@ TEST_F(CheckBoxFixture, LooksFollowStateFocusAndCaption) {
   QCoreApplication::sendEvent(box, &focusIn);
   EXPECT_TRUE(box->m_bFocus);
   const QImage focused = box->grab().toImage();
-  EXPECT_EQ(focused.pixel(27, 0), qRgb(0xC0, 0xC0, 0xC0));
-  EXPECT_EQ(focused.pixel(60, 29), qRgb(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(focused.pixel(27, 0), kCheckBoxFocus.rgb());
+  EXPECT_EQ(focused.pixel(60, 29), kCheckBoxFocus.rgb());
+  // A mark a person can see on the settings page's ground.
+  EXPECT_GT(std::abs(kCheckBoxFocus.lightness() - kLightPage2.lightness()), 100);
   QFocusEvent focusOut(QEvent::FocusOut);
   QCoreApplication::sendEvent(box, &focusOut);
   EXPECT_FALSE(box->m_bFocus);

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <algorithm>
+#include <cmath>
 
 #include "uikit/Draw.h"
+#include "uikit/Palette.h"
 #include "uikit/Skin.h"
 
 using namespace tellumar;
@@ -37,7 +40,7 @@ TEST(Skin, EveryPictureLoadsAtItsSize) {
   // Tabs: small unselected and hover pictures, a larger selected one.
   for (const char* tab : {"tab_report", "tab_diagram", "tab_download", "tab_settings"}) {
     const QSize small = SkinImage(QString(tab) + "_0").size();
-    EXPECT_EQ(small, QSize(70, 40)) << tab;
+    EXPECT_EQ(small, QSize(65, 40)) << tab;
     EXPECT_EQ(SkinImage(QString(tab) + "_2").size(), small) << tab;
     EXPECT_EQ(SkinImage(QString(tab) + "_1").size(), QSize(170, 80)) << tab;
   }
@@ -48,6 +51,29 @@ TEST(Skin, StatePicturesDifferFromTheNormalOne) {
   EXPECT_NE(SkinImage("close_1").toImage(), normal);
   EXPECT_NE(SkinImage("close_2").toImage(), normal);
   EXPECT_NE(SkinImage("close_3").toImage(), SkinImage("close_1").toImage());
+}
+
+// Under the pointer a caption turns grey. On the hover picture that grey must read as dark text on
+// a lit button, far from the greyed look (grey on the darkened pressed picture) of a button that
+// is not available.
+TEST(Skin, HoveredCaptionButtonsLookLitNotGreyed) {
+  auto contrast = [](const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+      auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  for (const char* base : {"caption", "save", "delete", "start"}) {
+    const QImage hover = SkinImage(QString(base) + "_2").toImage();
+    const QImage greyed = SkinImage(QString(base) + "_1").toImage();
+    const QPoint face(hover.width() / 2, hover.height() * 2 / 3);
+    const QColor hoverFace = hover.pixelColor(face);
+    EXPECT_GE(contrast(hoverFace, kCaptionGrey), 3.0) << base;
+    EXPECT_GE(contrast(hoverFace, greyed.pixelColor(face)), 3.0) << base << ": hover and greyed look alike";
+    EXPECT_GT(hoverFace.lightness(), kCaptionGrey.lightness()) << base;
+  }
 }
 
 TEST(Skin, UnknownNamesGiveNullPictures) {

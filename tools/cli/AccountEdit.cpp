@@ -39,6 +39,8 @@ int RunAddAccount(Context& context) {
 
   std::u16string name;
   if (!CheckFieldText("the name", parsed.positional[0], name, error)) return Fail(context, error, kExitUsage);
+  // The settings page's rule: blanks at either end are no part of a name.
+  name = TrimName(name);
   if (name.empty()) return Fail(context, EnglishText(kNameEmptyId), kExitUsage);
 
   std::u16string patient;

@@ -120,7 +120,7 @@ void SaveDownloadShots(CMainWnd& window, const std::function<void(const QPixmap&
     if (!dlg) return;
     poll.stop();
     save(GrabWithDialog(&window, dlg), "23_download_not_connected");
-    dlg->done(CWarningDlg::kOk);
+    dlg->done(kWarnOk);
   });
   poll.start();
   sheet->Start();

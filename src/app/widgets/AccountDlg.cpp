@@ -7,8 +7,9 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "uikit/Warn.h"
 #include "store/AccountList.h"
+#include "text/StringIds.h"
+#include "uikit/Warn.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Skin.h"
 
@@ -16,7 +17,6 @@ namespace tellumar {
 namespace {
 
 constexpr QSize kDialogSize(433, 191);
-const QColor kLabelBackground(0, 45, 102);
 constexpr int kLabelRight = 206;
 
 // A label that picks its radio button when clicked, as the radio's own caption would.
@@ -47,7 +47,7 @@ CAccountDlg::CAccountDlg(QWidget* owner, CAccountList& accounts)
 
   auto* close = new CBmpButton(this, IDC_CLOSE, QPoint(size.width() - 36, 10));
   close->LoadBitmaps("close");
-  close->setToolTip(Text(142 + offset));
+  close->setToolTip(Text(kStrClose + offset));
 
   auto makeRadio = [this](int id, const QRect& rect) {
     auto* radio = new QRadioButton(this);
@@ -70,11 +70,11 @@ CAccountDlg::CAccountDlg(QWidget* owner, CAccountList& accounts)
     while (pixels > 11 && QFontMetrics(VerdanaFont(pixels, true)).horizontalAdvance(Text(text)) > label->width())
       --pixels;
     label->setFont(VerdanaFont(pixels, true));
-    SetLabelColours(label, kLabelBackground, Qt::white);
+    SetLabelColours(label, kDeepBlue, kWhite);
     label->setText(Text(text));
   };
-  makeLabel(IDC_NAME_LABEL, QRect(60, 52, 110, 18), 129 + offset, true);
-  makeLabel(IDC_NUMBER_LABEL, QRect(60, 102, 130, 18), 130 + offset, false);
+  makeLabel(IDC_NAME_LABEL, QRect(60, 52, 110, 18), kStrUsersName + offset, true);
+  makeLabel(IDC_NUMBER_LABEL, QRect(60, 102, 130, 18), kStrPatientsNumber + offset, false);
 
   auto makeList = [this](int id, const QRect& rect) {
     auto* list = new QComboBox(this);
@@ -90,10 +90,10 @@ CAccountDlg::CAccountDlg(QWidget* owner, CAccountList& accounts)
 
   auto* login = new CBmpButton(this, IDC_LOGIN, QPoint(192, 155));
   login->LoadBitmaps("caption");
-  login->SetCaption(Text(131 + offset));
+  login->SetCaption(Text(kStrLogin + offset));
   auto* newUser = new CBmpButton(this, IDC_NEW_USER, QPoint(312, 155));
   newUser->LoadBitmaps("caption");
-  newUser->SetCaption(Text(132 + offset));
+  newUser->SetCaption(Text(kStrNewUser + offset));
   for (CBmpButton* button : {close, login, newUser}) {
     button->setObjectName(QString::number(button->m_nId));
     connect(button, &CBmpButton::command, this, &CAccountDlg::OnCommand);
@@ -110,6 +110,12 @@ CAccountDlg::CAccountDlg(QWidget* owner, CAccountList& accounts)
   m_pNameList->setCurrentIndex(m_pNameList->count() ? 0 : -1);
   m_pNumberList->setCurrentIndex(m_pNumberList->count() ? 0 : -1);
   ChooseByName(true);
+
+  // Tab runs down the form and ends on the buttons; the dialog opens in the name list, so Enter
+  // keeps its meaning (a new user) until the user moves to a button.
+  QWidget* const order[] = {m_pByName, m_pNameList, m_pByNumber, m_pNumberList, login, newUser, close};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  m_pNameList->setFocus();
 }
 
 CBmpButton* CAccountDlg::Button(int id) const { return findChild<CBmpButton*>(QString::number(id)); }
@@ -144,7 +150,7 @@ void CAccountDlg::Login() {
 
 void CAccountDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  DrawBackground(painter, m_bmpBackground, rect(), kLabelBackground);
+  DrawBackground(painter, m_bmpBackground, rect(), kDeepBlue);
 }
 
 void CAccountDlg::keyPressEvent(QKeyEvent* event) {

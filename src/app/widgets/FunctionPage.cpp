@@ -6,8 +6,10 @@
 
 #include "app/widgets/SheetFactory.h"
 #include "app/widgets/PageDrag.h"
-#include "uikit/Warn.h"
+#include "settings/AccountEditing.h"
 #include "store/AccountList.h"
+#include "text/StringIds.h"
+#include "uikit/Warn.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Sheet.h"
 #include "uikit/Skin.h"
@@ -23,10 +25,10 @@ struct TabPlace {
   int tip;
 };
 constexpr TabPlace kTabs[4] = {
-    {CFunctionPage::IDC_REPORT_TAB, CFunctionPage::IDC_REPORT_SHEET, "tab_report", 133},
-    {CFunctionPage::IDC_DIAGRAM_TAB, CFunctionPage::IDC_DIAGRAM_SHEET, "tab_diagram", 137},
-    {CFunctionPage::IDC_DOWNLOAD_TAB, CFunctionPage::IDC_DOWNLOAD_SHEET, "tab_download", 135},
-    {CFunctionPage::IDC_SETTING_TAB, CFunctionPage::IDC_SETTING_SHEET, "tab_settings", 139},
+    {CFunctionPage::IDC_REPORT_TAB, CFunctionPage::IDC_REPORT_SHEET, "tab_report", kStrDataManagement},
+    {CFunctionPage::IDC_DIAGRAM_TAB, CFunctionPage::IDC_DIAGRAM_SHEET, "tab_diagram", kStrDiagramOverview},
+    {CFunctionPage::IDC_DOWNLOAD_TAB, CFunctionPage::IDC_DOWNLOAD_SHEET, "tab_download", kStrDownloadData},
+    {CFunctionPage::IDC_SETTING_TAB, CFunctionPage::IDC_SETTING_SHEET, "tab_settings", kStrTool},
 };
 // Where the unselected tabs stand, left to right.
 constexpr int kOtherTabX[3] = {233, 308, 378};
@@ -34,8 +36,6 @@ constexpr int kOtherTabY = 70;
 
 constexpr int PageIndex(int page) { return page - kPageReport; }
 constexpr bool IsSheetPage(int page) { return page >= kPageReport && page <= kPageSettings; }
-
-const QColor kLabelBackground(68, 120, 182);
 
 // Item data of the user list's create-new entry; user entries carry none.
 constexpr int kCreateNewMark = -1;
@@ -46,9 +46,10 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
     : QWidget(parent), m_accounts(accounts), m_store(store) {
   // The page's own texts keep the language of the start for the whole run.
   m_nPageLanguage = m_accounts.GetLanguageOffset();
-  m_strCreateNew = Text(312 + m_nPageLanguage);
+  m_strCreateNew = Text(kStrCreateNew + m_nPageLanguage);
 
-  const QPoint creationPos[4] = {kSelectedTabPos, {233, 70}, {308, 70}, {378, 70}};
+  const QPoint creationPos[4] = {kSelectedTabPos, {kOtherTabX[0], kOtherTabY}, {kOtherTabX[1], kOtherTabY},
+                                 {kOtherTabX[2], kOtherTabY}};
   for (int i = 0; i < 4; ++i) {
     auto* tab = new CBmpButton(this, kTabs[i].tabId, creationPos[i], true);
     tab->setObjectName(QString::number(kTabs[i].tabId));
@@ -72,7 +73,7 @@ CFunctionPage::CFunctionPage(QWidget* parent, CAccountList& accounts, CStore& st
   m_pReturnLabel->setGeometry(QRect(QPoint(870, 700), QPoint(934, 719)));
   m_pReturnLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_pReturnLabel->setFont(VerdanaFont(16, true));
-  SetLabelColours(m_pReturnLabel, kLabelBackground, Qt::white);
+  SetLabelColours(m_pReturnLabel, kSoftBlue, kWhite);
 
   m_pUserList = new QComboBox(this);
   m_pUserList->setObjectName(QString::number(IDC_USER_LIST));
@@ -112,11 +113,11 @@ CBmpButton* CFunctionPage::Button(int id) const { return findChild<CBmpButton*>(
 int CFunctionPage::CreateNewIndex() const { return m_pUserList->findData(kCreateNewMark); }
 
 void CFunctionPage::SetTexts() {
-  m_pReturnLabel->setText(Text(165 + m_nPageLanguage));
+  m_pReturnLabel->setText(Text(kStrReturn + m_nPageLanguage));
   for (int i = 0; i < 4; ++i) m_pTabs[i]->setToolTip(Text(kTabs[i].tip + m_nPageLanguage));
-  Button(IDC_CLOSE)->setToolTip(Text(142 + m_nPageLanguage));
-  Button(IDC_MINIMIZE)->setToolTip(Text(141 + m_nPageLanguage));
-  Button(IDC_RETURN)->setToolTip(Text(302 + m_nPageLanguage));
+  Button(IDC_CLOSE)->setToolTip(Text(kStrClose + m_nPageLanguage));
+  Button(IDC_MINIMIZE)->setToolTip(Text(kStrMinimize + m_nPageLanguage));
+  Button(IDC_RETURN)->setToolTip(Text(kStrReturnToMainPage + m_nPageLanguage));
 }
 
 void CFunctionPage::OnCommand(int id) {
@@ -149,7 +150,7 @@ void CFunctionPage::OnTab(int page) {
 
 bool CFunctionPage::LoginRequired() {
   if (m_accounts.m_nCurrentAccountId != -1) return true;
-  ShowWarning(this, 0, Text(221 + m_nPageLanguage));
+  ShowWarning(this, kWarnModeOk, Text(kStrSelectValidAccount + m_nPageLanguage));
   return false;
 }
 
@@ -216,9 +217,9 @@ void CFunctionPage::OnUserSelected(int index) {
 void CFunctionPage::RefreshUserList(int addId, int removeId) {
   if (removeId != -1) {
     if (const CAccount* account = m_accounts.FindAccount(removeId)) {
-      const QString name = QString::fromStdU16String(account->Info().m_strName);
+      const std::u16string& name = account->Info().m_strName;
       for (int i = 0; i < m_pUserList->count(); ++i) {
-        if (i != CreateNewIndex() && m_pUserList->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+        if (i != CreateNewIndex() && NamesEqualNoCase(m_pUserList->itemText(i).toStdU16String(), name)) {
           m_pUserList->removeItem(i);
           break;
         }
@@ -244,7 +245,7 @@ void CFunctionPage::RefreshUserList(int addId, int removeId) {
 
 void CFunctionPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  DrawBackground(painter, SkinImage("function_bg"), rect(), kLabelBackground);
+  DrawBackground(painter, SkinImage("function_bg"), rect(), kSoftBlue);
 }
 
 }  // namespace tellumar

@@ -5,8 +5,9 @@
 
 #include "app/widgets/PageDrag.h"
 #include "uikit/Sheet.h"
-#include "uikit/Warn.h"
 #include "store/AccountList.h"
+#include "text/StringIds.h"
+#include "uikit/Warn.h"
 #include "uikit/BmpButton.h"
 #include "uikit/Skin.h"
 
@@ -21,12 +22,12 @@ struct ButtonPlace {
 };
 
 constexpr ButtonPlace kButtons[] = {
-    {CMainPage::IDC_CLOSE, {951, 17}, "close", 142},
-    {CMainPage::IDC_MINIMIZE, {900, 17}, "minimize", 141},
-    {CMainPage::IDC_REPORT, {175, 141}, "func_report", 134},
-    {CMainPage::IDC_DIAGRAM, {175, 398}, "func_diagram", 138},
-    {CMainPage::IDC_DOWNLOAD, {562, 142}, "func_download", 136},
-    {CMainPage::IDC_SETTINGS, {563, 398}, "func_settings", 140},
+    {CMainPage::IDC_CLOSE, {951, 17}, "close", kStrClose},
+    {CMainPage::IDC_MINIMIZE, {900, 17}, "minimize", kStrMinimize},
+    {CMainPage::IDC_REPORT, {175, 141}, "func_report", kStrDisplayTestDataReport},
+    {CMainPage::IDC_DIAGRAM, {175, 398}, "func_diagram", kStrDisplayTestDataDiagram},
+    {CMainPage::IDC_DOWNLOAD, {562, 142}, "func_download", kStrDownloadDataFromSorvandix},
+    {CMainPage::IDC_SETTINGS, {563, 398}, "func_settings", kStrProgramSetting},
 };
 
 struct LabelPlace {
@@ -37,10 +38,10 @@ struct LabelPlace {
 };
 
 const LabelPlace kLabels[] = {
-    {CMainPage::IDC_REPORT_LABEL, QRect(QPoint(169, 344), QPoint(434, 374)), QColor(14, 79, 151), 133},
-    {CMainPage::IDC_DIAGRAM_LABEL, QRect(QPoint(180, 602), QPoint(429, 629)), QColor(50, 108, 173), 137},
-    {CMainPage::IDC_DOWNLOAD_LABEL, QRect(QPoint(554, 344), QPoint(824, 374)), QColor(14, 79, 151), 135},
-    {CMainPage::IDC_TOOL_LABEL, QRect(QPoint(565, 602), QPoint(816, 629)), QColor(50, 108, 173), 139},
+    {CMainPage::IDC_REPORT_LABEL, QRect(QPoint(169, 344), QPoint(434, 374)), kBlue, kStrDataManagement},
+    {CMainPage::IDC_DIAGRAM_LABEL, QRect(QPoint(180, 602), QPoint(429, 629)), kMidBlue, kStrDiagramOverview},
+    {CMainPage::IDC_DOWNLOAD_LABEL, QRect(QPoint(554, 344), QPoint(824, 374)), kBlue, kStrDownloadData},
+    {CMainPage::IDC_TOOL_LABEL, QRect(QPoint(565, 602), QPoint(816, 629)), kMidBlue, kStrTool},
 };
 
 constexpr QPoint kVersionPos(805, 710);
@@ -67,7 +68,7 @@ CMainPage::CMainPage(QWidget* parent, const CAccountList& accounts)
     label->setGeometry(place.rect);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(VerdanaFont(17, true));
-    SetLabelColours(label, place.background, Qt::white);
+    SetLabelColours(label, place.background, kWhite);
   }
   SetTexts();
   new CPageDrag(this);
@@ -102,8 +103,8 @@ void CMainPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  DrawBackground(painter, m_bmpBackground, rect(), QColor(14, 79, 151));
-  painter.setPen(Qt::white);
+  DrawBackground(painter, m_bmpBackground, rect(), kBlue);
+  painter.setPen(kWhite);
   painter.setFont(VerdanaFont(14, false));
   painter.drawText(QRect(kVersionPos, QSize(width() - kVersionPos.x(), height() - kVersionPos.y())),
                    Qt::AlignLeft | Qt::AlignTop, m_strVersion);

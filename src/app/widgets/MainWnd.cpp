@@ -10,10 +10,10 @@
 #include "app/widgets/FunctionPage.h"
 #include "app/widgets/MainPage.h"
 #include "meter/widgets/DownloadSheet.h"
-#include "uikit/Sheet.h"
-#include "uikit/Warn.h"
 #include "store/AccountList.h"
 #include "text/StringIds.h"
+#include "uikit/Sheet.h"
+#include "uikit/Warn.h"
 #include "text/StringTable.h"
 #include "uikit/Skin.h"
 #include "uikit/WarningDlg.h"
@@ -50,7 +50,7 @@ bool CMainWnd::ClaimStore(CStore& store) {
     case CStoreLock::Outcome::busy: {
       const int32_t language = SystemLanguageOffset();
       CWarningDlg::SetLanguageOffsetProvider([language] { return language; });
-      ShowWarning(nullptr, 0, Text(kStrStoreInUse + language));
+      ShowWarning(nullptr, kWarnModeOk, Text(kStrStoreInUse + language));
       CWarningDlg::SetLanguageOffsetProvider([] { return 0; });
       return false;
     }
@@ -139,12 +139,18 @@ void CMainWnd::RunLogin() {
   }
 }
 
+// Nobody is logged in yet, so the message speaks the system's language. It names the copy of
+// the damaged bytes, the one place they still exist once the file is written at exit.
+QString CMainWnd::DamagedAccountFileMessage(const LoadProblem& problem, int32_t languageOffset) {
+  if (problem.keptCopy.empty()) return Text(kStrAccountFileDamagedNoCopy + languageOffset);
+  return Text(kStrAccountFileDamagedCopy + languageOffset).arg(QString::fromStdString(problem.keptCopy));
+}
+
 void CMainWnd::ReportDamagedAccountFile() {
-  std::fprintf(stderr, "tellumar: %s is damaged (%s); the accounts before the damage were kept\n",
-               m_loadProblem.path.c_str(), m_loadProblem.reason.c_str());
-  ShowWarning(m_pMainPage, 0,
-              "The account file is damaged. The users read before the damage are kept; "
-              "a copy of the old file is kept next to it.");
+  std::fprintf(stderr, "tellumar: %s is damaged (%s); the accounts before the damage were kept%s%s\n",
+               m_loadProblem.path.c_str(), m_loadProblem.reason.c_str(),
+               m_loadProblem.keptCopy.empty() ? "" : ", a copy is in ", m_loadProblem.keptCopy.c_str());
+  ShowWarning(m_pMainPage, kWarnModeOk, DamagedAccountFileMessage(m_loadProblem, m_pAccounts->GetLanguageOffset()));
 }
 
 bool CMainWnd::WriteAccountFile() {
@@ -164,7 +170,7 @@ void CMainWnd::closeEvent(QCloseEvent* event) {
   }
   if (!m_bSaved) {
     if (!WriteAccountFile() &&
-        !AskWarning(this, "The user accounts could not be saved (disk full or no access?). Exit anyway?")) {
+        !AskWarning(this, Text(kStrAccountsNotSaved + m_pAccounts->GetLanguageOffset()))) {
       event->ignore();
       m_pMainPage->EnableFunctions(true);
       return;

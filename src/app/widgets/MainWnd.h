@@ -4,8 +4,10 @@
 // right after it is created, and writes the account file when it closes.
 
 #include <QPolygon>
+#include <QString>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "store/Store.h"
@@ -38,6 +40,8 @@ class CMainWnd : public QWidget {
   static QPoint WindowPosition(const QRect& available, const QSize& size);
   // The bevelled outline of the window.
   static QPolygon WindowShape();
+  // What the user is told about a damaged account file, in the given language.
+  static QString DamagedAccountFileMessage(const LoadProblem& problem, int32_t languageOffset);
 
   // How long the program waits at start while another program finishes with the store.
   static constexpr std::chrono::seconds kStoreWait{3};

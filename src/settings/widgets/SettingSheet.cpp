@@ -11,31 +11,74 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "uikit/Warn.h"
 #include "settings/AccountEditing.h"
 #include "settings/SettingsRules.h"
 #include "store/AccountList.h"
 #include "text/StringIds.h"
+#include "text/StringTable.h"
 #include "uikit/BmpButton.h"
 #include "uikit/BmpCheckBox.h"
 #include "uikit/Draw.h"
 #include "uikit/Skin.h"
+#include "uikit/Warn.h"
 
 namespace tellumar {
 namespace {
 
-const QColor kPageColour(244, 251, 254);
-const QColor kTextGrey(100, 100, 100);
-const QColor kPanelBorder(178, 208, 232);
 constexpr int kFieldHeight = 26;
-constexpr int kLabelPixels = 13;
-constexpr int kTitlePixels = 16;
+constexpr int kFieldPixels = 13;
+constexpr int kPagePixels = 16;      // the page's font; labels keep it wherever their texts fit
+constexpr int kSmallestLabelPixels = 12;
+constexpr int kSlotLists = 2 * kSlotCount;
 
-// Defaults of a new account's form, as texts in mg/dL.
-const char* const kDefaultTargets[6] = {"240", "80", "70", "130", "100", "180"};
+// Widths of the three framed columns, and of the label column in the first two. The widths stay
+// the same in every language, so switching the language never moves a field.
+constexpr int kLeftPanelWidth = 350;
+constexpr int kMiddlePanelWidth = 308;
+constexpr int kLeftLabelWidth = 148;
+constexpr int kMiddleLabelWidth = 140;
+constexpr int kRightPanelWidth = 266;
+constexpr int kPanelMargin = 8;
+constexpr int kRightLabelWidth = kRightPanelWidth - 2 * kPanelMargin;  // labels stand over fields
+constexpr int kAmountWidth = 70;       // height and weight as typed: "172", "5'4\""
+
+// The targets, in the order of kTargetMembers: their edits and the names a refusal gives them.
+struct TargetField {
+  int id;
+  int nameId;
+};
+constexpr TargetField kTargetFields[kTargetCount] = {
+    {CSettingSheet::IDC_HYPER, kStrHyperglycemia},   {CSettingSheet::IDC_HYPO, kStrHypoglycemia},
+    {CSettingSheet::IDC_PRE_LOW, kStrPreMealLow},    {CSettingSheet::IDC_PRE_HIGH, kStrPreMealHigh},
+    {CSettingSheet::IDC_POST_LOW, kStrPostMealLow},  {CSettingSheet::IDC_POST_HIGH, kStrPostMealHigh},
+};
+// The widest target text the form can give: six digits typed, two decimals as the mmol/L format
+// shows them.
+const QString kWidestTarget = QStringLiteral("000000.00");
+const QString kTestUnits[2] = {QStringLiteral("mg/dL  (g/dL for HB)"), QStringLiteral("mmol/L")};
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 std::u16string U(const QString& text) { return text.toStdU16String(); }
+
+// The text in each of the three languages.
+QStringList InAllLanguages(int id) {
+  return {Text(id + kLanguageEnglish), Text(id + kLanguageTraditionalChinese), Text(id + kLanguageSimplifiedChinese)};
+}
+
+// The language list's items, each name in its own language.
+QStringList LanguageNames() {
+  return {QStringLiteral("English"), Text(kStrTraditionalChinese + kLanguageTraditionalChinese),
+          Text(kStrSimplifiedChinese + kLanguageSimplifiedChinese)};
+}
+
+// A list as wide as the widest of `items` with its arrow.
+void FixListWidth(QComboBox* list, const QStringList& items) {
+  constexpr int kListChrome = 40;
+  int widest = 0;
+  for (const QString& item : items) widest = std::max(widest, list->fontMetrics().horizontalAdvance(item));
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list->setFixedWidth(widest + kListChrome);
+}
 
 // Fills a fixed list again, keeping the selected position.
 void Refill(QComboBox* list, const QStringList& items) {
@@ -56,13 +99,39 @@ void SetEditText(QLineEdit* edit, const QString& text) {
   edit->setText(text);
 }
 
+// Every field is found by its control id and shares the page's field font and height.
+void SetUpField(QWidget* field, int id) {
+  field->setObjectName(QString::number(id));
+  field->setFont(VerdanaFont(kFieldPixels, false));
+  field->setFixedHeight(kFieldHeight);
+}
+
+QLabel* Dash(QWidget* parent) {
+  auto* dash = new QLabel(QStringLiteral("–"), parent);
+  dash->setFont(VerdanaFont(kFieldPixels, true));
+  return dash;
+}
+
+// A date field that lets go of its highlighted section when the focus leaves it, so the page
+// never shows two fields that look active.
+class CDateField : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    QDateEdit::focusOutEvent(event);
+    lineEdit()->deselect();
+  }
+};
+
 }  // namespace
 
 CSettingSheet::CSettingSheet(QWidget* parent, CAccountList& accounts, CStore& store)
     : CSheet(parent, accounts, store) {
   setFocusPolicy(Qt::StrongFocus);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kPageColour);
+  palette.setColor(QPalette::Window, kLightPage2);
   palette.setColor(QPalette::WindowText, kTextGrey);
   setPalette(palette);
   m_nPageLanguage = m_accounts.GetLanguageOffset();
@@ -94,82 +163,134 @@ QString CSettingSheet::RemainingFilesMessage(const std::vector<std::string>& fil
 
 QString CSettingSheet::Tr(int id) const { return Text(id + m_nPageLanguage); }
 
-void CSettingSheet::BuildControls() {
-  auto label = [this](int textId, bool title = false) {
-    auto* l = new QLabel(this);
-    l->setFont(VerdanaFont(title ? kTitlePixels : kLabelPixels, true));
-    l->setWordWrap(title);
-    if (title) l->setContentsMargins(0, 0, 0, 4);
-    m_texts.append({l, textId});
-    return l;
-  };
-  auto lineEdit = [this](int id, int maxWidth = 0) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::number(id));
-    e->setFont(VerdanaFont(kLabelPixels, false));
-    e->setFixedHeight(kFieldHeight);
-    e->setMaxLength(static_cast<int>(kMaxFieldLength));
-    if (maxWidth) e->setMaximumWidth(maxWidth);
-    connect(e, &QLineEdit::textEdited, this, &CSettingSheet::SetModified);
-    return e;
-  };
-  auto list = [this](int id) {
-    auto* c = new QComboBox(this);
-    c->setObjectName(QString::number(id));
-    c->setFont(VerdanaFont(kLabelPixels, false));
-    c->setFixedHeight(kFieldHeight);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return c;
-  };
-  // Each column is one grid, so the fields of its sections line up; titles span the grid.
-  auto column = [this](QBoxLayout* columns) {
-    auto* w = new QWidget(this);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(8, 10, 8, 12);
-    v->setSpacing(0);
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(7);
-    v->addLayout(g);
-    columns->addWidget(w, 1);
-    m_panels.append(w);
-    return g;
-  };
-  auto section = [&label](QGridLayout* grid, int row, int titleId) {
-    if (row > 0) grid->setRowMinimumHeight(row - 1, 12);
-    grid->addWidget(label(titleId, true), row, 0, 1, -1);
-  };
-  // Targets are decimal numbers; the blank in front is how a narrow value is shown.
-  const QRegularExpression number(QStringLiteral(R"(^ *[0-9]{0,6}(\.[0-9]{0,4})?$)"));
-  auto dash = [this] {
-    auto* d = new QLabel(QStringLiteral("–"), this);
-    d->setFont(VerdanaFont(kLabelPixels, true));
-    return d;
-  };
+QLabel* CSettingSheet::AddText(int textId, QList<QLabel*>* group) {
+  auto* label = new QLabel(this);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_texts.append({label, textId});
+  if (group) group->append(label);
+  return label;
+}
 
+QLineEdit* CSettingSheet::AddEdit(int id) {
+  auto* edit = new QLineEdit(this);
+  SetUpField(edit, id);
+  edit->setMaxLength(static_cast<int>(kMaxFieldLength));
+  connect(edit, &QLineEdit::textEdited, this, &CSettingSheet::SetModified);
+  return edit;
+}
+
+QComboBox* CSettingSheet::AddList(int id) {
+  auto* list = new QComboBox(this);
+  SetUpField(list, id);
+  list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return list;
+}
+
+// The labels of a column share one size: the page font when every one of them fits `width` in all
+// three languages, else the largest size at which they do.
+void CSettingSheet::FitLabels(const QList<QLabel*>& group, int width) {
+  int pixels = kPagePixels;
+  for (; pixels > kSmallestLabelPixels; --pixels) {
+    const QFontMetrics metrics(VerdanaFont(pixels, true));
+    bool fits = true;
+    for (const auto& [label, id] : m_texts) {
+      if (!group.contains(label)) continue;
+      for (const QString& text : InAllLanguages(id)) fits = fits && metrics.horizontalAdvance(text) <= width;
+    }
+    if (fits) break;
+  }
+  // As tall as the tallest script needs, so a row never changes its height with the language.
+  const QFontMetrics metrics(VerdanaFont(pixels, true));
+  int height = 0;
+  for (const auto& [label, id] : m_texts) {
+    if (!group.contains(label)) continue;
+    for (const QString& text : InAllLanguages(id))
+      height = std::max(height, metrics.boundingRect(QRect(0, 0, width, 1 << 16), 0, text).height());
+  }
+  for (QLabel* label : group) {
+    label->setFont(VerdanaFont(pixels, true));
+    label->setFixedHeight(height);
+  }
+}
+
+void CSettingSheet::BuildControls() {
+  // Each column is one grid, so the fields of its sections line up; titles span the grid.
   auto* columns = new QHBoxLayout(this);
   columns->setContentsMargins(8, 12, 8, 12);
   columns->setSpacing(6);
+  auto column = [this, columns](int width) {
+    auto* panel = new QWidget(this);
+    auto* box = new QVBoxLayout(panel);
+    box->setContentsMargins(kPanelMargin, 10, kPanelMargin, 12);
+    box->setSpacing(0);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(7);
+    box->addLayout(grid);
+    panel->setFixedWidth(width);
+    columns->addWidget(panel);
+    m_panels.append(panel);
+    return grid;
+  };
 
-  // Personal data and software settings.
-  QGridLayout* left = column(columns);
-  m_pName = lineEdit(IDC_NAME);
-  m_pPatientNo = lineEdit(IDC_PATIENT_NO);
-  m_pBirthdate = new QDateEdit(QDate::currentDate(), this);
-  m_pBirthdate->setObjectName(QString::number(IDC_BIRTHDATE));
-  m_pBirthdate->setFont(VerdanaFont(kLabelPixels, false));
-  m_pBirthdate->setFixedHeight(kFieldHeight);
+  QGridLayout* left = column(kLeftPanelWidth);
+  const int softwareRow = BuildPersonalData(left, 0);
+  left->setRowStretch(BuildSoftwareSettings(left, softwareRow), 1);
+  left->setColumnStretch(2, 1);
+  left->setColumnMinimumWidth(0, kLeftLabelWidth);
+  const QList<QLabel*> leftLabels = std::exchange(m_columnLabels, {});
+  FitLabels(leftLabels, kLeftLabelWidth);
+  // Male and Female read as the labels beside them.
+  for (CBmpCheckBox* box : {m_pMale, m_pFemale}) box->SetCaptionFont(leftLabels.front()->font());
+
+  QGridLayout* middle = column(kMiddlePanelWidth);
+  middle->setRowStretch(BuildInterval(middle, 0), 1);
+  middle->setColumnStretch(4, 1);
+  middle->setColumnMinimumWidth(0, kMiddleLabelWidth);
+  FitLabels(std::exchange(m_columnLabels, {}), kMiddleLabelWidth);
+
+  QGridLayout* right = column(kRightPanelWidth);
+  const int commandRow = BuildTargets(right, 0);
+  right->setRowStretch(commandRow, 1);
+  FitLabels(std::exchange(m_columnLabels, {}), kRightLabelWidth);
+  BuildCommands(right, commandRow + 1);
+}
+
+// A section title over the whole width of its column, a little apart from the section before. It
+// is as tall as its text needs in the language that needs most, so no field moves when the
+// language changes.
+void CSettingSheet::AddTitle(QGridLayout* grid, int row, int textId) {
+  if (row > 0) grid->setRowMinimumHeight(row - 1, 12);
+  QLabel* title = AddText(textId);
+  title->setFont(VerdanaFont(kPagePixels, true));
+  title->setWordWrap(true);
+  title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  constexpr int kGapBelow = 4;
+  title->setContentsMargins(0, 0, 0, kGapBelow);
+  const int width = grid->parentWidget()->maximumWidth() - 2 * kPanelMargin;
+  int height = 0;
+  for (const QString& text : InAllLanguages(textId))
+    height = std::max(height, title->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, text).height());
+  title->setFixedHeight(height + kGapBelow);
+  grid->addWidget(title, row, 0, 1, -1);
+}
+
+int CSettingSheet::BuildPersonalData(QGridLayout* grid, int row) {
+  m_pName = AddEdit(IDC_NAME);
+  m_pPatientNo = AddEdit(IDC_PATIENT_NO);
+  m_pBirthdate = new CDateField(QDate::currentDate(), this);
+  SetUpField(m_pBirthdate, IDC_BIRTHDATE);
   m_pBirthdate->setCalendarPopup(true);
   m_pBirthdate->setDisplayFormat("yyyy/MM/dd");
   m_pBirthdate->setMinimumDate(QDate(1900, 1, 1));
   connect(m_pBirthdate, &QDateEdit::dateChanged, this, &CSettingSheet::SetModified);
 
-  m_pSexRow = new QWidget(this);
-  auto* sexLayout = new QHBoxLayout(m_pSexRow);
+  auto* sexRow = new QWidget(this);
+  auto* sexLayout = new QHBoxLayout(sexRow);
   sexLayout->setContentsMargins(0, 0, 0, 0);
   sexLayout->setSpacing(6);
-  m_pMale = new CBmpCheckBox(m_pSexRow, IDC_MALE, QString(), QRect(0, 0, 100, 27));
-  m_pFemale = new CBmpCheckBox(m_pSexRow, IDC_FEMALE, QString(), QRect(0, 0, 100, 27));
+  m_pMale = new CBmpCheckBox(sexRow, IDC_MALE, QString(), QRect(0, 0, 100, 27));
+  m_pFemale = new CBmpCheckBox(sexRow, IDC_FEMALE, QString(), QRect(0, 0, 100, 27));
   for (CBmpCheckBox* box : {m_pMale, m_pFemale}) {
     box->setObjectName(QString::number(box->m_nId));
     sexLayout->addWidget(box);
@@ -179,96 +300,118 @@ void CSettingSheet::BuildControls() {
   connect(m_pMale, &CBmpCheckBox::command, this, [this] { OnSex(true); });
   connect(m_pFemale, &CBmpCheckBox::command, this, [this] { OnSex(false); });
 
-  m_pLanguage = list(IDC_LANGUAGE);
-  m_pHeight = lineEdit(IDC_HEIGHT, 90);
-  m_pHeightUnit = list(IDC_HEIGHT_UNIT);
-  m_pWeight = lineEdit(IDC_WEIGHT, 90);
-  m_pWeightUnit = list(IDC_WEIGHT_UNIT);
-  m_pTestUnit = list(IDC_TEST_UNIT);
-  m_pTestUnit->addItems({"mg/dL  (g/dL for HB)", "mmol/L"});
+  AddTitle(grid, row++, kStrEditPersonalInformation);
+  const std::pair<int, QWidget*> rows[] = {
+      {kStrUsersName, m_pName}, {kStrPatientsNumber, m_pPatientNo}, {kStrBirthdate, m_pBirthdate}, {kStrSex, sexRow}};
+  for (const auto& [textId, field] : rows) {
+    grid->addWidget(AddText(textId, &m_columnLabels), row, 0);
+    grid->addWidget(field, row++, 1, 1, 2);
+  }
+  return row + 1;
+}
+
+int CSettingSheet::BuildSoftwareSettings(QGridLayout* grid, int row) {
+  m_pLanguage = AddList(IDC_LANGUAGE);
+  m_pHeight = AddEdit(IDC_HEIGHT);
+  m_pHeightUnit = AddList(IDC_HEIGHT_UNIT);
+  m_pWeight = AddEdit(IDC_WEIGHT);
+  m_pWeightUnit = AddList(IDC_WEIGHT_UNIT);
+  m_pTestUnit = AddList(IDC_TEST_UNIT);
   connect(m_pLanguage, &QComboBox::activated, this, &CSettingSheet::OnLanguage);
   connect(m_pTestUnit, &QComboBox::activated, this, &CSettingSheet::OnTestUnit);
   connect(m_pHeightUnit, &QComboBox::activated, this, &CSettingSheet::SetModified);
   connect(m_pWeightUnit, &QComboBox::activated, this, &CSettingSheet::SetModified);
 
-  section(left, 0, 193);
-  left->addWidget(label(129), 1, 0);
-  left->addWidget(m_pName, 1, 1, 1, 2);
-  left->addWidget(label(130), 2, 0);
-  left->addWidget(m_pPatientNo, 2, 1, 1, 2);
-  left->addWidget(label(194), 3, 0);
-  left->addWidget(m_pBirthdate, 3, 1, 1, 2);
-  left->addWidget(label(195), 4, 0);
-  left->addWidget(m_pSexRow, 4, 1, 1, 2);
-  section(left, 6, 198);
-  left->addWidget(label(199), 7, 0);
-  left->addWidget(m_pLanguage, 7, 1, 1, 2, Qt::AlignLeft);
-  left->addWidget(label(202), 8, 0);
-  left->addWidget(m_pHeight, 8, 1);
-  left->addWidget(m_pHeightUnit, 8, 2, Qt::AlignLeft);
-  left->addWidget(label(206), 9, 0);
-  left->addWidget(m_pWeight, 9, 1);
-  left->addWidget(m_pWeightUnit, 9, 2, Qt::AlignLeft);
-  left->addWidget(label(209), 10, 0);
-  left->addWidget(m_pTestUnit, 10, 1, 1, 2, Qt::AlignLeft);
-  left->setColumnStretch(2, 1);
-  left->setRowStretch(11, 1);
+  // The lists are as wide as their longest item in any language, and the two unit lists as wide
+  // as each other, so the column looks the same in every language.
+  QStringList units;
+  for (int id : {kStrCm, kStrFeetInch, kStrKg, kStrPound}) units << InAllLanguages(id);
+  FixListWidth(m_pHeightUnit, units);
+  FixListWidth(m_pWeightUnit, units);
+  FixListWidth(m_pLanguage, LanguageNames());
+  FixListWidth(m_pTestUnit, {kTestUnits[kUnitMgDl], kTestUnits[kUnitMmolL]});
+  for (QLineEdit* amount : {m_pHeight, m_pWeight}) amount->setFixedWidth(kAmountWidth);
 
-  // Measurement interval: a start and an end list per slot.
-  QGridLayout* middle = column(columns);
-  section(middle, 0, 210);
+  AddTitle(grid, row++, kStrSoftwareSetting);
+  grid->addWidget(AddText(kStrLanguage, &m_columnLabels), row, 0);
+  grid->addWidget(m_pLanguage, row++, 1, 1, 2, Qt::AlignLeft);
+  grid->addWidget(AddText(kStrHeight, &m_columnLabels), row, 0);
+  grid->addWidget(m_pHeight, row, 1);
+  grid->addWidget(m_pHeightUnit, row++, 2, Qt::AlignLeft);
+  grid->addWidget(AddText(kStrWeight, &m_columnLabels), row, 0);
+  grid->addWidget(m_pWeight, row, 1);
+  grid->addWidget(m_pWeightUnit, row++, 2, Qt::AlignLeft);
+  grid->addWidget(AddText(kStrTestUnit, &m_columnLabels), row, 0);
+  grid->addWidget(m_pTestUnit, row++, 1, 1, 2, Qt::AlignLeft);
+  return row;
+}
+
+// A start and an end list per slot.
+int CSettingSheet::BuildInterval(QGridLayout* grid, int row) {
   QStringList halfHours;
   for (int k = 0; k < 48; ++k) halfHours << Q(HalfHourLabel(k));
-  for (int slot = 0; slot < kSlotCount; ++slot) {
+  AddTitle(grid, row++, kStrMeasurementInterval);
+  for (int slot = 0; slot < kSlotCount; ++slot, ++row) {
     for (int end = 0; end < 2; ++end) {
-      QComboBox* time = list(IDC_SLOT_FIRST + 2 * slot + end);
+      QComboBox* time = AddList(IDC_SLOT_FIRST + 2 * slot + end);
       time->addItems(halfHours);
       time->setMaxVisibleItems(12);
       time->setFixedWidth(QFontMetrics(time->font()).horizontalAdvance(QStringLiteral("23:30")) + 26);
       connect(time, &QComboBox::activated, this, &CSettingSheet::SetModified);
       m_pSlots[2 * slot + end] = time;
     }
-    middle->addWidget(label(SlotLabelId(slot)), slot + 1, 0);
-    middle->addWidget(m_pSlots[2 * slot], slot + 1, 1);
-    middle->addWidget(dash(), slot + 1, 2);
-    middle->addWidget(m_pSlots[2 * slot + 1], slot + 1, 3);
+    grid->addWidget(AddText(SlotLabelId(slot), &m_columnLabels), row, 0);
+    grid->addWidget(m_pSlots[2 * slot], row, 1);
+    grid->addWidget(Dash(this), row, 2);
+    grid->addWidget(m_pSlots[2 * slot + 1], row, 3);
   }
-  middle->setColumnStretch(4, 1);
-  middle->setRowStretch(kSlotCount + 1, 1);
+  return row;
+}
 
-  // Glucose targets, then the commands.
-  QGridLayout* right = column(columns);
-  const int targetIds[6] = {IDC_HYPER, IDC_HYPO, IDC_PRE_LOW, IDC_PRE_HIGH, IDC_POST_LOW, IDC_POST_HIGH};
-  for (int i = 0; i < 6; ++i) {
-    m_pTargets[i] = lineEdit(targetIds[i]);
-    m_pTargets[i]->setValidator(new QRegularExpressionValidator(number, m_pTargets[i]));
-    m_pTargets[i]->setFixedWidth(QFontMetrics(m_pTargets[i]->font()).horizontalAdvance(QStringLiteral("000.0")) + 10);
+// Glucose targets: each label over its fields, so the column has room for the widest values.
+int CSettingSheet::BuildTargets(QGridLayout* grid, int row) {
+  for (int i = 0; i < kTargetCount; ++i) {
+    QLineEdit* target = AddEdit(kTargetFields[i].id);
+    // Targets are decimal numbers; the blank in front is how a narrow value is shown.
+    target->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"(^ *[0-9]{0,6}(\.[0-9]{0,2})?$)")), target));
+    target->setFixedWidth(QFontMetrics(target->font()).horizontalAdvance(kWidestTarget) + 14);
+    m_pTargets[i] = target;
   }
-  for (auto*& unit : m_pUnitLabels) {
+  for (QLabel*& unit : m_pUnitLabels) {
     unit = new QLabel(this);
-    unit->setFont(VerdanaFont(kLabelPixels, true));
+    unit->setFont(VerdanaFont(kFieldPixels, true));
   }
-  section(right, 0, 211);
-  right->addWidget(label(212), 1, 0);
-  right->addWidget(m_pTargets[0], 1, 1);
-  right->addWidget(m_pUnitLabels[0], 1, 2, 1, 2);
-  right->addWidget(label(213), 2, 0);
-  right->addWidget(m_pTargets[1], 2, 1);
-  right->addWidget(m_pUnitLabels[1], 2, 2, 1, 2);
-  section(right, 4, 214);
-  for (int row = 0; row < 2; ++row) {
-    right->addWidget(label(row == 0 ? 215 : 216), 5 + row, 0);
-    auto* range = new QHBoxLayout;
-    range->setSpacing(3);
-    range->addWidget(m_pTargets[2 + 2 * row]);
-    range->addWidget(dash());
-    range->addWidget(m_pTargets[3 + 2 * row]);
-    right->addLayout(range, 5 + row, 1, 1, 2);
-    right->addWidget(m_pUnitLabels[2 + row], 5 + row, 3);
-  }
-  right->setColumnStretch(4, 1);
-  right->setRowStretch(7, 1);
+  // Rows of one field (hyper, hypo) and of a low-high pair (pre-meal, post-meal).
+  auto fields = [this](std::initializer_list<int> targets, QLabel* unit) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(3);
+    for (int i : targets) {
+      if (i != *targets.begin()) line->addWidget(Dash(this));
+      line->addWidget(m_pTargets[i]);
+    }
+    line->addSpacing(6);
+    line->addWidget(unit);
+    line->addStretch(1);
+    return line;
+  };
+  AddTitle(grid, row++, kStrHyperHypoTargets);
+  grid->addWidget(AddText(kStrHyperglycemia, &m_columnLabels), row++, 0);
+  grid->addLayout(fields({0}, m_pUnitLabels[0]), row++, 0);
+  grid->addWidget(AddText(kStrHypoglycemia, &m_columnLabels), row++, 0);
+  grid->addLayout(fields({1}, m_pUnitLabels[1]), row++, 0);
+  AddTitle(grid, ++row, kStrPreMealPostMealTargets);
+  ++row;
+  grid->addWidget(AddText(kStrPreMeal, &m_columnLabels), row++, 0);
+  grid->addLayout(fields({2, 3}, m_pUnitLabels[2]), row++, 0);
+  grid->addWidget(AddText(kStrPostMeal, &m_columnLabels), row++, 0);
+  grid->addLayout(fields({4, 5}, m_pUnitLabels[3]), row++, 0);
+  return row;
+}
 
+// Save keeps its place whether Delete is shown or not: a second click on Save must never land on
+// Delete.
+void CSettingSheet::BuildCommands(QGridLayout* grid, int row) {
   m_pSave = new CBmpButton(this, IDC_SAVE, QPoint());
   m_pDelete = new CBmpButton(this, IDC_DELETE, QPoint());
   auto* commands = new QHBoxLayout;
@@ -279,29 +422,31 @@ void CSettingSheet::BuildControls() {
     button->LoadBitmaps(skin);
     button->setFixedSize(button->size());
     commands->addWidget(button);
-    connect(button, &CBmpButton::command, this, [this](int id) { id == IDC_SAVE ? Save() : Delete(); });
   }
-  right->addLayout(commands, 8, 0, 1, -1);
+  QSizePolicy keepPlace = m_pDelete->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  m_pDelete->setSizePolicy(keepPlace);
+  connect(m_pSave, &CBmpButton::command, this, &CSettingSheet::Save);
+  connect(m_pDelete, &CBmpButton::command, this, &CSettingSheet::Delete);
+  grid->addLayout(commands, row, 0, 1, -1);
   ShowDelete(false);
-
-  for (const auto& [l, id] : m_texts) l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void CSettingSheet::ApplyTexts() {
-  for (const auto& [l, id] : m_texts) l->setText(Tr(id));
-  m_pMale->SetCaption(Tr(196));
-  m_pFemale->SetCaption(Tr(197));
+  for (const auto& [label, id] : m_texts) label->setText(Tr(id));
+  m_pMale->SetCaption(Tr(kStrMale));
+  m_pFemale->SetCaption(Tr(kStrFemale));
   // The check boxes take the width of their captions.
   for (CBmpCheckBox* box : {m_pMale, m_pFemale})
-    box->setFixedSize(34 + QFontMetrics(VerdanaFont(16, true)).horizontalAdvance(box->Caption()), 27);
-  Refill(m_pLanguage, {QStringLiteral("English"), Text(1200), Text(2201)});
-  Refill(m_pHeightUnit, {Tr(203), Tr(204)});
-  Refill(m_pWeightUnit, {Tr(207), Tr(208)});
-  Refill(m_pTestUnit, {QStringLiteral("mg/dL  (g/dL for HB)"), QStringLiteral("mmol/L")});
-  m_pSave->SetCaption(Tr(157));
-  m_pSave->setToolTip(Tr(281));
-  m_pDelete->SetCaption(Tr(217));
-  m_pDelete->setToolTip(Tr(282));
+    box->setFixedSize(34 + QFontMetrics(box->CaptionFont()).horizontalAdvance(box->Caption()), 27);
+  Refill(m_pLanguage, LanguageNames());
+  Refill(m_pHeightUnit, {Tr(kStrCm), Tr(kStrFeetInch)});
+  Refill(m_pWeightUnit, {Tr(kStrKg), Tr(kStrPound)});
+  Refill(m_pTestUnit, {kTestUnits[kUnitMgDl], kTestUnits[kUnitMmolL]});
+  m_pSave->SetCaption(Tr(kStrSave));
+  m_pSave->setToolTip(Tr(kStrSaveTooltip));
+  m_pDelete->SetCaption(Tr(kStrDelete));
+  m_pDelete->setToolTip(Tr(kStrDeleteTooltip));
 }
 
 void CSettingSheet::SetUnitLabels(int testUnit) {
@@ -324,50 +469,45 @@ void CSettingSheet::Load() {
     m_nPageLanguage = m_accounts.GetLanguageOffset();
     ApplyTexts();
     ShowDelete(false);
-    SetEditText(m_pName, QString());
-    SetEditText(m_pPatientNo, QString());
-    // Another user's height and weight must not slip into the new account unnoticed.
-    SetEditText(m_pHeight, QString());
-    SetEditText(m_pWeight, QString());
-    SelectIndex(m_pLanguage, m_nPageLanguage / 1000);
-    SelectIndex(m_pHeightUnit, 0);
-    SelectIndex(m_pWeightUnit, 0);
-    SelectIndex(m_pTestUnit, kUnitMgDl);
-    for (int i = 0; i < 14; ++i) SelectIndex(m_pSlots[i], kDefaultSlotTime[i]);
-    for (int i = 0; i < 6; ++i) SetEditText(m_pTargets[i], kDefaultTargets[i]);
-    SetUnitLabels(kUnitMgDl);
-    // Birth date and sex stay as they are: a second new user is often of the same family.
+    // A new account's form shows the settings a new account starts with. Birth date and sex stay
+    // as they are: a second new user is often of the same family.
+    ShowSettings(NewAccountDefaults(m_nPageLanguage / 1000), false);
   } else {
     ShowDelete(m_nPageAccountId != 0);
     const CAccount* account = m_accounts.FindAccount(m_nPageAccountId);
     if (!account) return;
     const AccountInfo& info = account->Info();
-    SetEditText(m_pName, Q(info.m_strName));
-    SetEditText(m_pPatientNo, Q(info.m_strPatientNo));
-    {
-      QSignalBlocker block(m_pBirthdate);
-      int y, mo, d, h, mi, s;
-      if (info.m_dtBirthdate.GetParts(y, mo, d, h, mi, s)) m_pBirthdate->setDate(QDate(y, mo, d));
-    }
+    m_nPageLanguage = std::clamp(info.m_nLanguage, 0, 2) * 1000;
+    ApplyTexts();
+    ShowSettings(info, true);
+  }
+  m_bModified = false;
+}
+
+void CSettingSheet::ShowSettings(const AccountInfo& info, bool personal) {
+  // Another user's height and weight must not slip into a new account unnoticed, so the texts
+  // are always replaced (a new account's are empty).
+  SetEditText(m_pName, Q(info.m_strName));
+  SetEditText(m_pPatientNo, Q(info.m_strPatientNo));
+  SetEditText(m_pHeight, Q(info.m_strHeight));
+  SetEditText(m_pWeight, Q(info.m_strWeight));
+  if (personal) {
+    QSignalBlocker block(m_pBirthdate);
+    int y, mo, d, h, mi, s;
+    if (info.m_dtBirthdate.GetParts(y, mo, d, h, mi, s)) m_pBirthdate->setDate(QDate(y, mo, d));
     m_pMale->m_bChecked = info.m_bMale;
     m_pFemale->m_bChecked = !info.m_bMale;
     m_pMale->update();
     m_pFemale->update();
-    m_nPageLanguage = std::clamp(info.m_nLanguage, 0, 2) * 1000;
-    ApplyTexts();
-    SelectIndex(m_pLanguage, info.m_nLanguage);
-    SetEditText(m_pHeight, Q(info.m_strHeight));
-    SelectIndex(m_pHeightUnit, info.m_nHeightUnit);
-    SetEditText(m_pWeight, Q(info.m_strWeight));
-    SelectIndex(m_pWeightUnit, info.m_nWeightUnit);
-    SelectIndex(m_pTestUnit, info.m_nTestUnit);
-    for (int i = 0; i < 14; ++i) SelectIndex(m_pSlots[i], info.m_nSlotTime[i]);
-    const double targets[6] = {info.m_dHyperglycemia, info.m_dHypoglycemia, info.m_dPreMealLow,
-                               info.m_dPreMealHigh,   info.m_dPostMealLow,  info.m_dPostMealHigh};
-    for (int i = 0; i < 6; ++i) SetEditText(m_pTargets[i], Q(TargetText(targets[i], info.m_nTestUnit)));
-    SetUnitLabels(info.m_nTestUnit);
   }
-  m_bModified = false;
+  SelectIndex(m_pLanguage, info.m_nLanguage);
+  SelectIndex(m_pHeightUnit, info.m_nHeightUnit);
+  SelectIndex(m_pWeightUnit, info.m_nWeightUnit);
+  SelectIndex(m_pTestUnit, info.m_nTestUnit);
+  for (int i = 0; i < kSlotLists; ++i) SelectIndex(m_pSlots[i], info.m_nSlotTime[i]);
+  for (int i = 0; i < kTargetCount; ++i)
+    SetEditText(m_pTargets[i], Q(TargetText(info.*kTargetMembers[i], info.m_nTestUnit)));
+  SetUnitLabels(info.m_nTestUnit);
 }
 
 void CSettingSheet::OnSex(bool male) {
@@ -394,20 +534,35 @@ void CSettingSheet::OnTestUnit(int index) {
   SetUnitLabels(index);
 }
 
+// An emptied target (or a lone ".") would be stored as 0 and judge every result against it.
+bool CSettingSheet::ReadTargets(AccountInfo& fields) {
+  for (int i = 0; i < kTargetCount; ++i) {
+    const std::u16string text = U(m_pTargets[i]->text());
+    if (!HoldsNumber(text)) {
+      ShowWarning(this, kWarnModeOk, Tr(kStrTargetNotANumber).arg(Tr(kTargetFields[i].nameId)));
+      m_pTargets[i]->setFocus();
+      return false;
+    }
+    fields.*kTargetMembers[i] = ParseDecimal(text);
+  }
+  return true;
+}
+
 void CSettingSheet::Save() {
-  const std::u16string name = U(m_pName->text().left(static_cast<int>(kMaxFieldLength)));
+  const std::u16string name = TrimName(U(m_pName->text().left(static_cast<int>(kMaxFieldLength))));
   // Warnings speak the language chosen on the page, even before it is saved.
   if (m_nPageAccountId != 0 && name.empty()) {
-    ShowWarning(this, 0, Tr(kNameEmptyId));
+    ShowWarning(this, kWarnModeOk, Tr(kNameEmptyId));
     return;
   }
   if (!m_bModified) return;
   if (CheckNewName(m_accounts, name, m_nPageAccountId) == kNameTakenId) {
-    ShowWarning(this, 0, Tr(kNameTakenId));
+    ShowWarning(this, kWarnModeOk, Tr(kNameTakenId));
     return;
   }
 
   AccountInfo fields = NewAccountDefaults(m_pLanguage->currentIndex());
+  if (!ReadTargets(fields)) return;
   fields.m_strName = name;
   fields.m_strPatientNo = U(m_pPatientNo->text());
   const QDate birth = m_pBirthdate->date();
@@ -419,10 +574,7 @@ void CSettingSheet::Save() {
   fields.m_strWeight = U(m_pWeight->text());
   fields.m_nWeightUnit = m_pWeightUnit->currentIndex();
   fields.m_nTestUnit = m_pTestUnit->currentIndex();
-  for (int i = 0; i < 14; ++i) fields.m_nSlotTime[i] = m_pSlots[i]->currentIndex();
-  double* targets[6] = {&fields.m_dHyperglycemia, &fields.m_dHypoglycemia, &fields.m_dPreMealLow,
-                        &fields.m_dPreMealHigh,   &fields.m_dPostMealLow,  &fields.m_dPostMealHigh};
-  for (int i = 0; i < 6; ++i) *targets[i] = ParseDecimal(U(m_pTargets[i]->text()));
+  for (int i = 0; i < kSlotLists; ++i) fields.m_nSlotTime[i] = m_pSlots[i]->currentIndex();
   fields.m_nReserved = 0;
   fields.m_dtLastUpdate = CDateTime(0.0);
 
@@ -431,7 +583,7 @@ void CSettingSheet::Save() {
     fields.m_nFirstYear = fields.m_nLastYear = -1;
     const int32_t id = CreateAccount(m_accounts, fields);
     if (id == -1) {
-      ShowWarning(this, 0, Tr(kStrNoAccountIdLeft));
+      ShowWarning(this, kWarnModeOk, Tr(kStrNoAccountIdLeft));
       return;
     }
     m_nPageAccountId = id;
@@ -449,6 +601,8 @@ void CSettingSheet::Save() {
     info = fields;
     emit refreshUserList(m_nPageAccountId, -1);
   }
+  // The name as it was stored, blanks trimmed.
+  SetEditText(m_pName, Q(name));
   m_nPageLanguage = fields.m_nLanguage * 1000;
   ApplyTexts();
   SelectIndex(m_pLanguage, fields.m_nLanguage);
@@ -461,13 +615,13 @@ void CSettingSheet::Save() {
 void CSettingSheet::Delete() {
   const int id = m_accounts.m_nCurrentAccountId;
   if (id == -1 || id == 0) return;
-  if (!AskWarning(this, Tr(313))) return;
+  if (!AskWarning(this, Tr(kStrConfirmDeleteAccount))) return;
   emit refreshUserList(-1, id);
   std::vector<std::string> remaining;
   if (!DeleteCurrentAccount(m_accounts, m_store, &remaining)) {
     // The account stays, and so does its name in the user list.
     emit refreshUserList(id, -1);
-    ShowWarning(this, 0, RemainingFilesMessage(remaining));
+    ShowWarning(this, kWarnModeOk, RemainingFilesMessage(remaining));
     return;
   }
   Load();
@@ -476,13 +630,13 @@ void CSettingSheet::Delete() {
 
 bool CSettingSheet::CanLeave() {
   if (!m_bModified) return true;
-  return AskWarning(this, Tr(220));
+  return AskWarning(this, Tr(kStrSettingNotSaved));
 }
 
 void CSettingSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   SetHighQuality(painter);
-  painter.fillRect(rect(), kPageColour);
+  painter.fillRect(rect(), kLightPage2);
   painter.setPen(QPen(kPanelBorder, 1));
   painter.setBrush(Qt::NoBrush);
   for (QWidget* panel : m_panels) painter.drawRoundedRect(QRectF(panel->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "settings/AccountEditing.h"
 #include "uikit/Sheet.h"
 
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 
@@ -67,8 +69,25 @@ class CSettingSheet : public CSheet {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // One builder per group of controls; each adds its rows to `grid` from `row` on and returns the
+  // next free row.
   void BuildControls();
+  int BuildPersonalData(QGridLayout* grid, int row);
+  int BuildSoftwareSettings(QGridLayout* grid, int row);
+  int BuildInterval(QGridLayout* grid, int row);
+  int BuildTargets(QGridLayout* grid, int row);
+  void BuildCommands(QGridLayout* grid, int row);
+  QLabel* AddText(int textId, QList<QLabel*>* group = nullptr);
+  void AddTitle(QGridLayout* grid, int row, int textId);
+  QLineEdit* AddEdit(int id);
+  QComboBox* AddList(int id);
+  void FitLabels(const QList<QLabel*>& group, int width);
+
   void Load();
+  // The lists, units and targets of `info`; the personal fields only when `personal` is set.
+  void ShowSettings(const AccountInfo& info, bool personal);
+  // The targets as numbers; false (after saying which field is wrong) when one holds none.
+  bool ReadTargets(AccountInfo& fields);
   void ApplyTexts();
   void SetModified() { m_bModified = true; }
   void OnSex(bool male);
@@ -96,14 +115,14 @@ class CSettingSheet : public CSheet {
   QComboBox* m_pWeightUnit = nullptr;
   QComboBox* m_pTestUnit = nullptr;
   QComboBox* m_pSlots[14] = {};
-  QLineEdit* m_pTargets[6] = {};  // hyper, hypo, pre low, pre high, post low, post high
+  QLineEdit* m_pTargets[kTargetCount] = {};  // in the order of kTargetMembers
   QLabel* m_pUnitLabels[4] = {};
   CBmpButton* m_pSave = nullptr;
   CBmpButton* m_pDelete = nullptr;
-  QWidget* m_pSexRow = nullptr;
 
   // Static texts and the string id each one shows.
   QList<QPair<QLabel*, int>> m_texts;
+  QList<QLabel*> m_columnLabels;  // the labels of the column being built, sized together
   QList<QWidget*> m_panels;  // the three framed columns
 };
 
