@@ -168,7 +168,12 @@ TEST_F(Cli, NameRefusalsLeaveTheStoreAsItWas) {
   const Result trimmed = Run({"add-account", "  Carl "});
   EXPECT_EQ(trimmed.status, 0) << trimmed.err;
   EXPECT_NE(trimmed.out.find(": Carl\n"), std::string::npos) << trimmed.out;
-  EXPECT_EQ(Run({"delete-account", "Carl"}).status, 0);
+  // The name is found again the way it was typed, blanks and all.
+  EXPECT_EQ(Run({"records", " carl  "}).status, 0);
+  const Result blank = Run({"delete-account", "   "});
+  EXPECT_EQ(blank.status, 2);
+  EXPECT_EQ(Run({"delete-account", "Carl "}).status, 0);
+  EXPECT_EQ(Run({"records", "Carl"}).status, 1);
 }
 
 TEST_F(Cli, BadArgumentsTouchNothing) {

@@ -92,7 +92,7 @@ bool ArgumentText(const std::string& utf8, std::u16string& text) {
 
 int AccountNameArgument(Context& context, const std::string& utf8, std::u16string& name) {
   if (!ArgumentText(utf8, name)) return Fail(context, "the name is not valid UTF-8", kExitUsage);
-  if (name.empty()) return Fail(context, ToUtf8(GetString(kNameEmptyId)), kExitUsage);
+  if (TrimName(name).empty()) return Fail(context, ToUtf8(GetString(kNameEmptyId)), kExitUsage);
   return kExitOk;
 }
 
@@ -198,7 +198,9 @@ CAccount* FindUserAccount(CAccountList& accounts, const std::u16string& name) {
   }
   CAccount* found = nullptr;
   for (auto& account : accounts) {
-    if (account->Info().m_nAccountId == 0 || !NamesEqualNoCase(account->Info().m_strName, name)) continue;
+    // Blanks at either end are no part of a name (older stores may still hold some).
+    if (account->Info().m_nAccountId == 0 || !NamesEqualNoCase(TrimName(account->Info().m_strName), TrimName(name)))
+      continue;
     if (found != nullptr) return nullptr;  // ambiguous: refuse rather than guess
     found = account.get();
   }

@@ -349,7 +349,7 @@ void CFigureSheet::paintEvent(QPaintEvent*) {
 void CFigureSheet::ExportImages() {
   const std::vector<ImageFileType>& types = ImageFileTypes();
   if (types.empty()) {
-    ShowWarning(this, 0, QLatin1String(kNoEncoders));
+    ShowWarning(this, kWarnModeOk, QLatin1String(kNoEncoders));
     return;
   }
   RefreshCharts();
@@ -379,7 +379,7 @@ void CFigureSheet::ExportImages() {
       failures << QStringLiteral("%1: %2").arg(names[static_cast<int>(i)], error);
   }
   QApplication::restoreOverrideCursor();
-  if (!failures.isEmpty()) ShowWarning(this, 0, Text(kStrImageNotSaved + language) + QLatin1Char('\n') + failures.join('\n'));
+  if (!failures.isEmpty()) ShowWarning(this, kWarnModeOk, Text(kStrImageNotSaved + language) + QLatin1Char('\n') + failures.join('\n'));
 }
 
 void CFigureSheet::PrintCharts() {
@@ -424,7 +424,7 @@ void CFigureSheet::PrintCharts() {
     if (!printed) printer.abort();
     printed = painter.end() && printed;
   }
-  if (!printed) ShowWarning(this, 0, Text(kStrDiagramNotPrinted + language));
+  if (!printed) ShowWarning(this, kWarnModeOk, Text(kStrDiagramNotPrinted + language));
 }
 
 }  // namespace tellumar

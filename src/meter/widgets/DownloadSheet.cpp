@@ -255,7 +255,7 @@ void CDownloadSheet::SetStatus(const QString& text) {
 
 bool CDownloadSheet::CanLeave() {
   if (!m_bRunning) return true;
-  ShowWarning(this, 0, Text(kStrDownloadNotComplete + m_accounts.GetLanguageOffset()));
+  ShowWarning(this, kWarnModeOk, Text(kStrDownloadNotComplete + m_accounts.GetLanguageOffset()));
   return false;
 }
 
