@@ -194,6 +194,7 @@ std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& stor
   const float factor = ReportFactor(categorySel);
   std::array<CReportDataMapping, kPanelGroupSize> group;
   int taken = 0;  // components taken into the current group
+  CDateTime groupTime;  // the date and time every record of the current group carries
 
   for (int year = lastYear; year >= firstYear; --year) {
     if (!range.m_bAllDates && (year < range.m_dtStart.GetYear() || year > range.m_dtEnd.GetYear())) continue;
@@ -224,8 +225,13 @@ std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& stor
         rows.push_back(std::move(row));
         continue;
       }
+      // All seven records of a panel carry its date and time. A record of another time means the
+      // open group is a panel a download was cut off in: it is dropped, as an incomplete group at
+      // the end of the scan is, instead of being filled up with the next panel's records.
+      if (taken > 0 && !SameTime(value.m_dtTest, groupTime)) taken = 0;
       if (taken == 0) {
         for (int slot = 0; slot < kPanelGroupSize; ++slot) group[slot] = EmptySlot(slot);
+        groupTime = value.m_dtTest;
       }
       group[PanelSlot(value.m_nCategory)] = std::move(row);
       if (++taken == kPanelGroupSize) {

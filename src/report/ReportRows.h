@@ -80,7 +80,8 @@ std::array<std::u16string, 6> RowCells(const std::vector<CReportDataMapping>& ro
                                        int32_t unit, int32_t languageOffset);
 
 // Selects the account's records of `categorySel` within `range` (every record when all dates),
-// newest first, converted into `unit` with the report's single-precision factors. Damaged year
+// newest first, converted into `unit` with the report's single-precision factors; panels as
+// groups of seven records of one date and time, an incomplete panel left out. Damaged year
 // files met on the way are added to `problems` (when given); what they held before the damage
 // is used.
 std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& store, int categorySel,

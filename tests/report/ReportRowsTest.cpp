@@ -125,6 +125,31 @@ TEST_F(ReportRowsTest, PanelsAreGroupsOfSevenInATableOrderOfTheirOwn) {
   EXPECT_EQ(rows[7].m_dtTest, At(2010, 5, 1));
 }
 
+TEST_F(ReportRowsTest, AnIncompletePanelNeverLendsItsRecordsToAnother) {
+  Panel(At(2010, 5, 1), 1, 200, 50, 150);
+  Panel(At(2010, 5, 2), 4, 180, 45, 100);
+  // Downloads cut off after a panel's first frames: the newest panel has only its cholesterol and
+  // HDL, one between the two complete ones only its cholesterol.
+  s.Download(ann, {Result(kPanelCholesterol, 20, At(2010, 5, 3), 210), Result(kPanelHdl, 20, At(2010, 5, 3), 60),
+                   Result(kPanelCholesterol, 21, At(2010, 5, 1, 12, 0), 230)});
+
+  // Counted in sevens across the scan, the 2 + 7 + 1 + 7 records would form two groups mixing
+  // four panels. Each complete panel must stay one group: 5/2 then 5/1, their own values:
+  // VLDL 100 / 5 = 20, LDL 180 - 45 - 20 = 115, 180 / 45 = 4.0, 115 / 45 = 2.56 -> 2.6;
+  // VLDL 150 / 5 = 30, LDL 200 - 50 - 30 = 120, 200 / 50 = 4.0, 120 / 50 = 2.4.
+  const auto rows = Select(kReportPanel, AllDates());
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(Column(rows, kReportPanel, 0, 4),
+            (std::vector<std::u16string>{u"180", u"100", u" 45", u" 20", u"115", u"4.0", u"2.6",  //
+                                         u"200", u"150", u" 50", u" 30", u"120", u"4.0", u"2.4"}));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].m_dtTest, At(2010, 5, i < 7 ? 2 : 1)) << i;
+
+  // In mmol/L nothing is derived across panels either: LDL (180 - 45 - 20) / 38.6 = 2.979.
+  const auto mmol = Select(kReportPanel, AllDates(), kUnitMmolL);
+  ASSERT_EQ(mmol.size(), 14u);
+  EXPECT_EQ(Column(mmol, kReportPanel, 1, 4)[4], u" 2.98");
+}
+
 TEST_F(ReportRowsTest, PanelValuesInMmolAreTheMgDlValuesConverted) {
   Panel(At(2010, 5, 1), 1, 200, 50, 150);
   Panel(At(2010, 5, 2), 4, 180, 45, 100);
