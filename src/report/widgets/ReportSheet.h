@@ -69,9 +69,9 @@ class CReportSheet : public CSheet {
   void SaveRemarks();
 
   void Print();
+  // Asks where to save; a name ending in ".csv" or ".xls" decides the format, else the filter.
   void Export();
-  // Writes the table's rows to `path` as a workbook or, for a name ending in ".csv" or the CSV
-  // filter, as CSV. Shows what went wrong; false then.
+  // Writes the table's rows to `path` as a workbook or as CSV. Shows what went wrong; false then.
   bool ExportTo(const QString& path, bool csv);
 
   void SetDialogs(ReportDialogs dialogs) { m_dialogs = std::move(dialogs); }
