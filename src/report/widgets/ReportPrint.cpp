@@ -173,7 +173,9 @@ qreal DrawTableHead(QPainter& painter, const ReportPrintInput& input, qreal top)
     DrawText(painter, title, FittingSize(title, kTableFont, kColumnWidths[col] - 2 * kTitlePadding),
              QRectF(x, top + kCellTextTop, kColumnWidths[col], kHeadHalf), TextAlign::Center);
     if (col == kColValue) {
-      DrawText(painter, Q(ValueUnitSuffix(input.m_nUnit, input.m_nCategorySel)), kTableFont,
+      // "(mmol/L)" is as wide as the column at the table's size: its brackets would sit on the rules.
+      const QString unit = Q(ValueUnitSuffix(input.m_nUnit, input.m_nCategorySel));
+      DrawText(painter, unit, FittingSize(unit, kTableFont, kColumnWidths[col] - 2 * kTitlePadding),
                QRectF(x, top + kHeadHalf, kColumnWidths[col], kHeadHalf), TextAlign::Center);
     }
     x += kColumnWidths[col];
