@@ -86,8 +86,9 @@ void ShowUser(CMainWnd& window, CReportSheet* sheet, int32_t id) {
 
 void SavePages(const ReportPrintInput& input, const QString& prefix,
                const std::function<void(const QPixmap&, const QString&)>& save) {
-  const int pages = std::min(ReportPageCount(input), 3);
-  for (int page = 1; page <= pages; ++page) {
+  // The first two pages and the last, which holds the summary.
+  const int pages = ReportPageCount(input);
+  for (int page = 1; page <= pages; page = page < 2 ? page + 1 : std::max(page + 1, pages)) {
     QImage picture(kPagePicture, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
