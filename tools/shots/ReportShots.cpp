@@ -98,20 +98,6 @@ void SavePages(const ReportPrintInput& input, const QString& prefix,
   }
 }
 
-// The printout of the rows the sheet shows now, for the user whose rows they are.
-ReportPrintInput PrintInput(const CReportSheet& sheet, const AccountInfo& account) {
-  const CReportRows& rows = sheet.Rows();
-  ReportPrintInput input;
-  input.m_pRows = &rows.m_rows;
-  input.m_nUnit = rows.m_applied.m_nUnit;
-  input.m_nCategorySel = rows.m_applied.m_nCategorySel;
-  input.m_bAllDates = rows.m_applied.m_bAllDates;
-  input.m_dtStart = rows.m_applied.m_dtStart;
-  input.m_dtEnd = rows.m_applied.m_dtEnd;
-  input.m_account = account;
-  return input;
-}
-
 }  // namespace
 
 void SaveReportShots(CMainWnd& window, CStore& store,
@@ -156,14 +142,14 @@ void SaveReportShots(CMainWnd& window, CStore& store,
     save(Grab(&window), "34_report_panels");
 
     sheet->CategoryList()->setCurrentIndex(kReportGlucose);
-    SavePages(PrintInput(*sheet, accounts.FindAccount(users[0].front())->Info()), "35_report_printed_page", save);
+    SavePages(sheet->PrintInput(accounts.FindAccount(users[0].front())->Info()), "35_report_printed_page", save);
   }
   // Both Chinese printouts: the Simplified Chinese user reads mmol/L under the value title.
   const char* printed[3] = {nullptr, "36_report_printed_zh_tw_page", "37_report_printed_zh_cn_page"};
   for (int language = 1; language < 3; ++language) {
     if (users[language].empty()) continue;
     ShowUser(window, sheet, users[language].front());
-    SavePages(PrintInput(*sheet, accounts.FindAccount(users[language].front())->Info()), printed[language], save);
+    SavePages(sheet->PrintInput(accounts.FindAccount(users[language].front())->Info()), printed[language], save);
   }
   accounts.m_nCurrentAccountId = original;
   page->RefreshUserList(-1, -1);
