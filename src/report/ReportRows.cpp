@@ -29,6 +29,8 @@ constexpr float kNoNumber = std::numeric_limits<float>::quiet_NaN();
 
 bool IsMarker(float value) { return value == kValueLow || value == kValueHigh; }
 
+bool IsDerivedPanelValue(int32_t category) { return category >= kPanelVldl && category <= kPanelRiskFactor2; }
+
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 float ReportFactor(int categorySel) {
@@ -91,7 +93,8 @@ void FinishPanel(std::array<CReportDataMapping, kPanelGroupSize>& group, int32_t
   group[kSlotVldl].m_fValue = vldl;
   group[kSlotLdl].m_fValue = ldl;
   group[kSlotRf1].m_fValue = Derived(static_cast<double>(tc) / hdl, {tc, hdl});
-  group[kSlotRf2].m_fValue = Derived(static_cast<double>(ldl) / hdl, {ldl, hdl});
+  // From LDL's own components: an LDL that comes out as exactly -1 is a number, not a marker.
+  group[kSlotRf2].m_fValue = Derived(static_cast<double>(ldl) / hdl, {tc, hdl, tgStored});
 }
 
 // A panel slot no record filled: it belongs to no record and shows no number.
@@ -154,9 +157,17 @@ int32_t ReportCategoryLabelId(int categorySel) {
   return kIds[categorySel];
 }
 
+bool IsLowMarker(const CReportDataMapping& row) {
+  return row.m_fValue == kValueLow && !IsDerivedPanelValue(row.m_nCategory);
+}
+
+bool IsHighMarker(const CReportDataMapping& row) {
+  return row.m_fValue == kValueHigh && !IsDerivedPanelValue(row.m_nCategory);
+}
+
 std::u16string FormatValue(const CReportDataMapping& row, int32_t unit) {
-  if (row.m_fValue == kValueLow) return u"Low";
-  if (row.m_fValue == kValueHigh) return u"High";
+  if (IsLowMarker(row)) return u"Low";
+  if (IsHighMarker(row)) return u"High";
   if (std::isnan(row.m_fValue)) return std::u16string();
   if (unit == kUnitMmolL) return FormatFixed(row.m_fValue, 5, 2);
   const bool oneDecimal = row.m_nCategory == kUricAcid || row.m_nCategory == kPanelRiskFactor1 ||

@@ -3,11 +3,13 @@
 // rebuilds, and remarks that stay with their own results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "ReportStore.h"
 #include "report/ReportRows.h"
+#include "report/ReportSummary.h"
 #include "settings/SettingsRules.h"
 #include "text/StringTable.h"
 
@@ -181,6 +183,25 @@ TEST_F(ReportRowsTest, NoNumberIsComputedFromALowOrHighComponent) {
     EXPECT_EQ(texts[5], unit == kUnitMmolL ? u" 4.00" : u"4.0");
     EXPECT_EQ(texts[6], u"");
   }
+}
+
+TEST_F(ReportRowsTest, ADerivedValueOfMinusOneIsANumberNotTheMetersLow) {
+  // A very high TG: VLDL 555 / 5 = 111, LDL 150 - 40 - 111 = -1, stored as the download computed
+  // it. The meter measured no LDL, so -1 is no "below range" marker: in mmol/L the same LDL is
+  // (150 - 40 - 111) / 38.6 = -0.026.
+  Panel(At(2010, 5, 1), 1, 150, 40, 555);
+  const auto mgdl = Select(kReportPanel, AllDates());
+  ASSERT_EQ(mgdl.size(), 7u);
+  EXPECT_EQ(Column(mgdl, kReportPanel, 0, 4)[4], u" -1");
+  EXPECT_EQ(Column(Select(kReportPanel, AllDates(), kUnitMmolL), kReportPanel, 1, 4)[4], u"-0.03");
+
+  // Nor does the summary count it out of range: one LDL of mean -1.0.
+  const auto lines = SummaryLines(Summarize(mgdl, kUnitMgDl), kUnitMgDl, kReportPanel, 0);
+  auto ldl = std::find_if(lines.begin(), lines.end(), [](const SummaryLine& l) { return l.m_bHeading && l.m_strLabel == u"LDL"; });
+  ASSERT_NE(ldl, lines.end());
+  EXPECT_EQ(ldl[1].m_strValue, u"1");                  // results
+  EXPECT_EQ(ldl[2].m_strValue, u"0");                  // Low
+  EXPECT_EQ(ldl[4].m_strValue, u"-1.0 mg/dL");         // mean
 }
 
 TEST_F(ReportRowsTest, RefreshRebuildsOnlyWhenTheRowsWouldDiffer) {
