@@ -45,24 +45,24 @@ struct Fixture {
     return tmpl;
   }
 
-  // A result every ~3 hours: even ones glucose, odd ones a panel record in category order.
+  // Half glucose, half lipid panels: seven glucose results, then a panel whose seven records all
+  // carry the panel's time as the meter gives them, one after the other, an event every ~5 hours.
   static std::unique_ptr<CTestDataList> MakeYear(int year) {
     auto list = std::make_unique<CTestDataList>();
     const double first = CDateTime::FromParts(year, 1, 1).m_dt;
-    int panelRecord = 0;
-    for (int i = 0; i < kResultsPerYear; ++i) {
-      TestValue v;
-      v.m_nRecordNo = i;
-      v.m_dtTest = CDateTime(first + i * (364.0 / kResultsPerYear));
-      if (i % 2 == 0) {
-        v.m_nCategory = kGlucose;
-        v.m_fValue = 70.0f + static_cast<float>(i % 180);
-      } else {
-        v.m_nCategory = kPanelCholesterol + panelRecord++ % kPanelRecords;
-        v.m_fValue = 40.0f + static_cast<float>(i % 150);
+    constexpr double kEventDays = 364.0 / 1800;
+    int i = 0;
+    for (int event = 0; i < kResultsPerYear; ++event) {
+      const bool panel = event % (kPanelRecords + 1) == kPanelRecords && i + kPanelRecords <= kResultsPerYear;
+      for (int k = 0; k < (panel ? kPanelRecords : 1); ++k, ++i) {
+        TestValue v;
+        v.m_nRecordNo = i;
+        v.m_dtTest = CDateTime(first + event * kEventDays);
+        v.m_nCategory = panel ? kPanelCholesterol + k : kGlucose;
+        v.m_fValue = panel ? 40.0f + static_cast<float>(i % 150) : 70.0f + static_cast<float>(i % 180);
+        if (i % 25 == 0) v.m_strRemark = u"after dinner";
+        list->AddTail(std::make_unique<CTestData>(v));
       }
-      if (i % 25 == 0) v.m_strRemark = u"after dinner";
-      list->AddTail(std::make_unique<CTestData>(v));
     }
     return list;
   }

@@ -53,8 +53,8 @@ std::u16string ValueUnitSuffix(int32_t unit, int categorySel) {
 }
 
 std::u16string ExportValueText(const CReportDataMapping& row, int32_t unit) {
-  if (unit != kUnitMmolL && row.m_nCategory == kHemoglobin && !std::isnan(row.m_fValue) &&
-      row.m_fValue != kValueLow && row.m_fValue != kValueHigh)
+  if (unit != kUnitMmolL && row.m_nCategory == kHemoglobin && !std::isnan(row.m_fValue) && !IsLowMarker(row) &&
+      !IsHighMarker(row))
     return FormatFixed(row.m_fValue, 3, 1);
   return FormatValue(row, unit);
 }

@@ -29,6 +29,8 @@ constexpr float kNoNumber = std::numeric_limits<float>::quiet_NaN();
 
 bool IsMarker(float value) { return value == kValueLow || value == kValueHigh; }
 
+bool IsDerivedPanelValue(int32_t category) { return category >= kPanelVldl && category <= kPanelRiskFactor2; }
+
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 float ReportFactor(int categorySel) {
@@ -91,7 +93,8 @@ void FinishPanel(std::array<CReportDataMapping, kPanelGroupSize>& group, int32_t
   group[kSlotVldl].m_fValue = vldl;
   group[kSlotLdl].m_fValue = ldl;
   group[kSlotRf1].m_fValue = Derived(static_cast<double>(tc) / hdl, {tc, hdl});
-  group[kSlotRf2].m_fValue = Derived(static_cast<double>(ldl) / hdl, {ldl, hdl});
+  // From LDL's own components: an LDL that comes out as exactly -1 is a number, not a marker.
+  group[kSlotRf2].m_fValue = Derived(static_cast<double>(ldl) / hdl, {tc, hdl, tgStored});
 }
 
 // A panel slot no record filled: it belongs to no record and shows no number.
@@ -154,9 +157,17 @@ int32_t ReportCategoryLabelId(int categorySel) {
   return kIds[categorySel];
 }
 
+bool IsLowMarker(const CReportDataMapping& row) {
+  return row.m_fValue == kValueLow && !IsDerivedPanelValue(row.m_nCategory);
+}
+
+bool IsHighMarker(const CReportDataMapping& row) {
+  return row.m_fValue == kValueHigh && !IsDerivedPanelValue(row.m_nCategory);
+}
+
 std::u16string FormatValue(const CReportDataMapping& row, int32_t unit) {
-  if (row.m_fValue == kValueLow) return u"Low";
-  if (row.m_fValue == kValueHigh) return u"High";
+  if (IsLowMarker(row)) return u"Low";
+  if (IsHighMarker(row)) return u"High";
   if (std::isnan(row.m_fValue)) return std::u16string();
   if (unit == kUnitMmolL) return FormatFixed(row.m_fValue, 5, 2);
   const bool oneDecimal = row.m_nCategory == kUricAcid || row.m_nCategory == kPanelRiskFactor1 ||
@@ -194,6 +205,7 @@ std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& stor
   const float factor = ReportFactor(categorySel);
   std::array<CReportDataMapping, kPanelGroupSize> group;
   int taken = 0;  // components taken into the current group
+  CDateTime groupTime;  // the date and time every record of the current group carries
 
   for (int year = lastYear; year >= firstYear; --year) {
     if (!range.m_bAllDates && (year < range.m_dtStart.GetYear() || year > range.m_dtEnd.GetYear())) continue;
@@ -224,8 +236,13 @@ std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& stor
         rows.push_back(std::move(row));
         continue;
       }
+      // All seven records of a panel carry its date and time. A record of another time means the
+      // open group is a panel a download was cut off in: it is dropped, as an incomplete group at
+      // the end of the scan is, instead of being filled up with the next panel's records.
+      if (taken > 0 && !SameTime(value.m_dtTest, groupTime)) taken = 0;
       if (taken == 0) {
         for (int slot = 0; slot < kPanelGroupSize; ++slot) group[slot] = EmptySlot(slot);
+        groupTime = value.m_dtTest;
       }
       group[PanelSlot(value.m_nCategory)] = std::move(row);
       if (++taken == kPanelGroupSize) {

@@ -64,6 +64,11 @@ struct ReportFilter {
   int32_t m_nAccount = -1;
 };
 
+// The meter's "Low" (-1) and "High" (-2). The meter measures no VLDL, LDL or ratio: those the
+// download derives are numbers even when one comes out as -1 or -2 (an LDL from a very high TG).
+bool IsLowMarker(const CReportDataMapping& row);
+bool IsHighMarker(const CReportDataMapping& row);
+
 // printf's "%W.Pf" without the C locale: the desktop program runs with the user's locale, and
 // a decimal comma must never reach a value cell, a printed page or an exported file.
 std::u16string FormatFixed(double value, int width, int precision);
@@ -80,7 +85,8 @@ std::array<std::u16string, 6> RowCells(const std::vector<CReportDataMapping>& ro
                                        int32_t unit, int32_t languageOffset);
 
 // Selects the account's records of `categorySel` within `range` (every record when all dates),
-// newest first, converted into `unit` with the report's single-precision factors. Damaged year
+// newest first, converted into `unit` with the report's single-precision factors; panels as
+// groups of seven records of one date and time, an incomplete panel left out. Damaged year
 // files met on the way are added to `problems` (when given); what they held before the damage
 // is used.
 std::vector<CReportDataMapping> SelectRows(const CAccount& account, CStore& store, int categorySel,

@@ -29,7 +29,9 @@ constexpr int32_t kBandLabelIds[kGlucoseBandCount] = {kStrBandVeryLow, kStrBandL
 
 constexpr float kGlucoseFactor = 18.0f;
 
-bool HasNumber(float value) { return value != kValueLow && value != kValueHigh && !std::isnan(value); }
+bool HasNumber(const CReportDataMapping& row) {
+  return !IsLowMarker(row) && !IsHighMarker(row) && !std::isnan(row.m_fValue);
+}
 
 // A limit in the unit the rows were built in, converted as the rows were, so a stored value
 // and the limit compare the same way in both units.
@@ -92,12 +94,12 @@ std::vector<CategorySummary> Summarize(const std::vector<CReportDataMapping>& ro
     }
     CategorySummary& s = summaries[it->second];
     ++s.m_nCount;
-    if (row.m_fValue == kValueLow) ++s.m_nLow;
-    if (row.m_fValue == kValueHigh) ++s.m_nHigh;
+    if (IsLowMarker(row)) ++s.m_nLow;
+    if (IsHighMarker(row)) ++s.m_nHigh;
     if (s.m_bBands) {
       if (const int band = GlucoseBandOf(row.m_fValue, unit); band >= 0) ++s.m_nBands[band];
     }
-    if (!HasNumber(row.m_fValue)) continue;
+    if (!HasNumber(row)) continue;
     if (s.m_nNumeric == 0 || row.m_fValue < s.m_fLowest) s.m_fLowest = row.m_fValue;
     if (s.m_nNumeric == 0 || row.m_fValue > s.m_fHighest) s.m_fHighest = row.m_fValue;
     ++s.m_nNumeric;
@@ -111,7 +113,7 @@ std::vector<CategorySummary> Summarize(const std::vector<CReportDataMapping>& ro
     // sum-of-squares formula would lose their differences to cancellation.
     double squares = 0.0;
     for (const CReportDataMapping& row : rows) {
-      if (row.m_nCategory != s.m_nCategory || !HasNumber(row.m_fValue)) continue;
+      if (row.m_nCategory != s.m_nCategory || !HasNumber(row)) continue;
       squares += (row.m_fValue - s.m_dMean) * (row.m_fValue - s.m_dMean);
     }
     s.m_dSd = std::sqrt(squares / (s.m_nNumeric - 1));

@@ -194,6 +194,15 @@ TEST_F(CliReportTest, ThePdfCarriesTheTableRows) {
   EXPECT_NE(text.out.find("fasting"), std::string::npos);
   EXPECT_NE(text.out.find("Summary"), std::string::npos);
 
+  // A document written over an older one keeps the mode its owner gave it, as the workbook does.
+  const std::string shared = m_scratch.Folder() + "/shared.pdf";
+  std::ofstream(shared) << "older";
+  fs::permissions(shared, fs::perms(0640));
+  const Outcome over = Report({"Ann", "--pdf", shared});
+  ASSERT_EQ(over.status, 0) << over.err;
+  EXPECT_EQ(ReadAll(shared).substr(0, 5), "%PDF-");
+  EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms(0640));
+
   // What is not a file we may replace (here a folder of that name) is left as it is.
   const std::string taken = m_scratch.Folder() + "/taken.pdf";
   fs::create_directory(taken);

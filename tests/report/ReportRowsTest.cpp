@@ -3,11 +3,13 @@
 // rebuilds, and remarks that stay with their own results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "ReportStore.h"
 #include "report/ReportRows.h"
+#include "report/ReportSummary.h"
 #include "settings/SettingsRules.h"
 #include "text/StringTable.h"
 
@@ -125,6 +127,31 @@ TEST_F(ReportRowsTest, PanelsAreGroupsOfSevenInATableOrderOfTheirOwn) {
   EXPECT_EQ(rows[7].m_dtTest, At(2010, 5, 1));
 }
 
+TEST_F(ReportRowsTest, AnIncompletePanelNeverLendsItsRecordsToAnother) {
+  Panel(At(2010, 5, 1), 1, 200, 50, 150);
+  Panel(At(2010, 5, 2), 4, 180, 45, 100);
+  // Downloads cut off after a panel's first frames: the newest panel has only its cholesterol and
+  // HDL, one between the two complete ones only its cholesterol.
+  s.Download(ann, {Result(kPanelCholesterol, 20, At(2010, 5, 3), 210), Result(kPanelHdl, 20, At(2010, 5, 3), 60),
+                   Result(kPanelCholesterol, 21, At(2010, 5, 1, 12, 0), 230)});
+
+  // Counted in sevens across the scan, the 2 + 7 + 1 + 7 records would form two groups mixing
+  // four panels. Each complete panel must stay one group: 5/2 then 5/1, their own values:
+  // VLDL 100 / 5 = 20, LDL 180 - 45 - 20 = 115, 180 / 45 = 4.0, 115 / 45 = 2.56 -> 2.6;
+  // VLDL 150 / 5 = 30, LDL 200 - 50 - 30 = 120, 200 / 50 = 4.0, 120 / 50 = 2.4.
+  const auto rows = Select(kReportPanel, AllDates());
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(Column(rows, kReportPanel, 0, 4),
+            (std::vector<std::u16string>{u"180", u"100", u" 45", u" 20", u"115", u"4.0", u"2.6",  //
+                                         u"200", u"150", u" 50", u" 30", u"120", u"4.0", u"2.4"}));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].m_dtTest, At(2010, 5, i < 7 ? 2 : 1)) << i;
+
+  // In mmol/L nothing is derived across panels either: LDL (180 - 45 - 20) / 38.6 = 2.979.
+  const auto mmol = Select(kReportPanel, AllDates(), kUnitMmolL);
+  ASSERT_EQ(mmol.size(), 14u);
+  EXPECT_EQ(Column(mmol, kReportPanel, 1, 4)[4], u" 2.98");
+}
+
 TEST_F(ReportRowsTest, PanelValuesInMmolAreTheMgDlValuesConverted) {
   Panel(At(2010, 5, 1), 1, 200, 50, 150);
   Panel(At(2010, 5, 2), 4, 180, 45, 100);
@@ -156,6 +183,25 @@ TEST_F(ReportRowsTest, NoNumberIsComputedFromALowOrHighComponent) {
     EXPECT_EQ(texts[5], unit == kUnitMmolL ? u" 4.00" : u"4.0");
     EXPECT_EQ(texts[6], u"");
   }
+}
+
+TEST_F(ReportRowsTest, ADerivedValueOfMinusOneIsANumberNotTheMetersLow) {
+  // A very high TG: VLDL 555 / 5 = 111, LDL 150 - 40 - 111 = -1, stored as the download computed
+  // it. The meter measured no LDL, so -1 is no "below range" marker: in mmol/L the same LDL is
+  // (150 - 40 - 111) / 38.6 = -0.026.
+  Panel(At(2010, 5, 1), 1, 150, 40, 555);
+  const auto mgdl = Select(kReportPanel, AllDates());
+  ASSERT_EQ(mgdl.size(), 7u);
+  EXPECT_EQ(Column(mgdl, kReportPanel, 0, 4)[4], u" -1");
+  EXPECT_EQ(Column(Select(kReportPanel, AllDates(), kUnitMmolL), kReportPanel, 1, 4)[4], u"-0.03");
+
+  // Nor does the summary count it out of range: one LDL of mean -1.0.
+  const auto lines = SummaryLines(Summarize(mgdl, kUnitMgDl), kUnitMgDl, kReportPanel, 0);
+  auto ldl = std::find_if(lines.begin(), lines.end(), [](const SummaryLine& l) { return l.m_bHeading && l.m_strLabel == u"LDL"; });
+  ASSERT_NE(ldl, lines.end());
+  EXPECT_EQ(ldl[1].m_strValue, u"1");                  // results
+  EXPECT_EQ(ldl[2].m_strValue, u"0");                  // Low
+  EXPECT_EQ(ldl[4].m_strValue, u"-1.0 mg/dL");         // mean
 }
 
 TEST_F(ReportRowsTest, RefreshRebuildsOnlyWhenTheRowsWouldDiffer) {

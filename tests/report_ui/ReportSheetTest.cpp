@@ -93,8 +93,8 @@ class ReportSheetTest : public ::testing::Test {
     return cells;
   }
 
-  // Clicks a remark cell, types `text` and presses Enter, as a user does.
-  void TypeRemark(int row, const QString& text) {
+  // Clicks a remark cell and types `text` over it, leaving the editor open.
+  void StartRemark(int row, const QString& text) {
     CColorListCtrl* table = m_sheet->Table();
     table->scrollToItem(table->item(row, CReportSheet::kRemarkColumn));
     const QRect cell = table->visualRect(table->model()->index(row, CReportSheet::kRemarkColumn));
@@ -102,7 +102,11 @@ class ReportSheetTest : public ::testing::Test {
     ASSERT_TRUE(table->IsEditing());
     table->Editor()->selectAll();
     QTest::keyClicks(table->Editor(), text);
-    QTest::keyClick(table->Editor(), Qt::Key_Return);
+  }
+  // ... and presses Enter, as a user does.
+  void TypeRemark(int row, const QString& text) {
+    StartRemark(row, text);
+    QTest::keyClick(m_sheet->Table()->Editor(), Qt::Key_Return);
     Pump();
   }
 
@@ -352,6 +356,16 @@ TEST_F(ReportPrintTest, PrintedPagesCarryTheTableRowsAndTheSummary) {
   EXPECT_TRUE(m_warnings.isEmpty());
 }
 
+TEST_F(ReportPrintTest, ARemarkStillBeingTypedIsPrintedAndStored) {
+  s.Download(ann, {Result(kGlucose, 1, At(2010, 7, 5, 7, 5), 126)});
+  Open();
+  StartRemark(0, "typed, no Enter");  // a click on the print button ends the edit
+  const QStringList pages = PrintPages();
+  ASSERT_EQ(pages.size(), 1);
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(R"(1\s+Glucose\s+2010/07/05\s+07:05\s+126\s+typed, no Enter)")));
+  EXPECT_EQ(StoredRemark(2010, 1), u"typed, no Enter");
+}
+
 TEST_F(ReportPrintTest, TwentySixRowsPutTheLastOnAPageOfItsOwn) {
   Results(26);
   Open();
@@ -475,6 +489,35 @@ TEST_F(ReportExportTest, TheCsvHoldsTheSameCells) {
   for (const auto& cell : rows[2].toArray()) older << cell.toString();
   EXPECT_EQ(older, (QStringList{"2", "2010/07/05", "07:05", Text(kStrGlucose + 1000), "126",
                                 QString::fromUtf16(u"早餐後 \"two\" slices, it's fine")}));
+}
+
+TEST_F(ReportExportTest, ARemarkStillBeingTypedIsSavedInTheFile) {
+  StartRemark(0, "typed, no Enter");
+  const QString path = m_dir.filePath("report.csv");
+  Save(path, CReportSheet::kCsvFilter);
+  const QJsonArray rows = ReadWith(kReadCsv, path).array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[1].toArray()[5].toString(), "typed, no Enter");
+  EXPECT_EQ(StoredRemark(2010, 2), u"typed, no Enter");
+}
+
+TEST_F(ReportExportTest, ATypedExtensionDecidesTheFormatOverTheShownFilter) {
+  // The workbook's filter is the one shown first: "report.csv" typed there must still be CSV.
+  const QString csv = m_dir.filePath("typed.csv");
+  Save(csv, CReportSheet::kXlsFilter);
+  const QJsonArray rows = ReadWith(kReadCsv, csv).array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[2].toArray()[4].toString(), "126");
+
+  const QString xls = m_dir.filePath("typed.xls");
+  Save(xls, CReportSheet::kCsvFilter);
+  EXPECT_EQ(ReadWith(kReadWorkbook, xls).object()["rows"].toArray().size(), 3);
+
+  // Any other name follows the filter, and is used as typed.
+  const QString bare = m_dir.filePath("bare");
+  Save(bare, CReportSheet::kCsvFilter);
+  EXPECT_EQ(ReadWith(kReadCsv, bare).array().size(), 3);
+  EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join("|").toStdString();
 }
 
 TEST_F(ReportExportTest, WhatCannotBeWrittenIsSaidAndNothingIsLeftHalfDone) {

@@ -2,9 +2,6 @@
 // with the cells exactly as the table shows them, or its summary; the same workbook, CSV and
 // printed pages as the desktop program. Reads the store only; writes just the files it is given.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ostream>
 
 #include "CliSupport.h"
@@ -40,12 +37,10 @@ bool ParseCategory(const std::string& text, int& categorySel) {
   return false;
 }
 
-// An existing file we may not replace (read-only, a folder, a device) is left alone, as the
-// workbook and CSV writer leave it.
-bool MayReplace(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return true;
-  return S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
+// One line for a file that was not written, saying whether something at its place had to stay.
+void FailToWrite(Context& context, const std::string& path, const std::string& error, WriteFileFailure failure) {
+  Fail(context, (failure == WriteFileFailure::kCannotReplace ? "can not overwrite " : "could not write ") + path + ": " +
+                    error);
 }
 
 void PrintLine(std::ostream& out, const std::vector<std::u16string>& cells) {
@@ -54,7 +49,7 @@ void PrintLine(std::ostream& out, const std::vector<std::u16string>& cells) {
 }
 
 #ifdef TELLUMAR_CLI_PDF
-bool WritePdf(const std::string& path, const ReportPrintInput& input, std::string& error) {
+bool WritePdf(const std::string& path, const ReportPrintInput& input, std::string& error, WriteFileFailure& failure) {
   // Drawing text needs a GUI application; it never opens a window, so no display is needed.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
@@ -65,7 +60,7 @@ bool WritePdf(const std::string& path, const ReportPrintInput& input, std::strin
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   QApplication app(argc, argv);
   InstallFonts();
-  return WriteReportPdf(path, input, error);
+  return WriteReportPdf(path, input, error, failure);
 }
 #endif
 
@@ -147,8 +142,7 @@ int RunReport(Context& context) {
     WriteFileFailure failure = WriteFileFailure::kNone;
     if (!WriteReportFile(table, format, *path, error, failure)) {
       failed = true;
-      Fail(context, failure == WriteFileFailure::kCannotReplace ? "can not overwrite " + *path + ": " + error
-                                                                : "could not write " + *path + ": " + error);
+      FailToWrite(context, *path, error, failure);
     }
   }
 #ifdef TELLUMAR_CLI_PDF
@@ -161,12 +155,10 @@ int RunReport(Context& context) {
     input.m_dtStart = range.m_dtStart;
     input.m_dtEnd = range.m_dtEnd;
     input.m_account = info;
-    if (!MayReplace(*path)) {
+    WriteFileFailure failure = WriteFileFailure::kNone;
+    if (!WritePdf(*path, input, error, failure)) {
       failed = true;
-      Fail(context, "can not overwrite " + *path);
-    } else if (!WritePdf(*path, input, error)) {
-      failed = true;
-      Fail(context, "could not write " + *path + ": " + error);
+      FailToWrite(context, *path, error, failure);
     }
   }
 #endif

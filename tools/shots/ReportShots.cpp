@@ -86,8 +86,9 @@ void ShowUser(CMainWnd& window, CReportSheet* sheet, int32_t id) {
 
 void SavePages(const ReportPrintInput& input, const QString& prefix,
                const std::function<void(const QPixmap&, const QString&)>& save) {
-  const int pages = std::min(ReportPageCount(input), 3);
-  for (int page = 1; page <= pages; ++page) {
+  // The first two pages and the last, which holds the summary.
+  const int pages = ReportPageCount(input);
+  for (int page = 1; page <= pages; page = page < 2 ? page + 1 : std::max(page + 1, pages)) {
     QImage picture(kPagePicture, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
@@ -141,24 +142,14 @@ void SaveReportShots(CMainWnd& window, CStore& store,
     save(Grab(&window), "34_report_panels");
 
     sheet->CategoryList()->setCurrentIndex(kReportGlucose);
-    const CReportRows& rows = sheet->Rows();
-    ReportPrintInput input;
-    input.m_pRows = &rows.m_rows;
-    input.m_nUnit = rows.m_applied.m_nUnit;
-    input.m_nCategorySel = rows.m_applied.m_nCategorySel;
-    input.m_bAllDates = rows.m_applied.m_bAllDates;
-    input.m_account = accounts.FindAccount(users[0].front())->Info();
-    SavePages(input, "35_report_printed_page", save);
+    SavePages(sheet->PrintInput(accounts.FindAccount(users[0].front())->Info()), "35_report_printed_page", save);
   }
-  if (!users[1].empty()) {
-    ShowUser(window, sheet, users[1].front());
-    const CReportRows& rows = sheet->Rows();
-    ReportPrintInput input;
-    input.m_pRows = &rows.m_rows;
-    input.m_nUnit = rows.m_applied.m_nUnit;
-    input.m_nCategorySel = rows.m_applied.m_nCategorySel;
-    input.m_account = accounts.FindAccount(users[1].front())->Info();
-    SavePages(input, "36_report_printed_zh_tw_page", save);
+  // Both Chinese printouts: the Simplified Chinese user reads mmol/L under the value title.
+  const char* printed[3] = {nullptr, "36_report_printed_zh_tw_page", "37_report_printed_zh_cn_page"};
+  for (int language = 1; language < 3; ++language) {
+    if (users[language].empty()) continue;
+    ShowUser(window, sheet, users[language].front());
+    SavePages(sheet->PrintInput(accounts.FindAccount(users[language].front())->Info()), printed[language], save);
   }
   accounts.m_nCurrentAccountId = original;
   page->RefreshUserList(-1, -1);

@@ -1,17 +1,14 @@
 #include "report/widgets/ReportPrint.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include "report/ReportExport.h"
 #include "settings/SettingsRules.h"
@@ -173,7 +170,9 @@ qreal DrawTableHead(QPainter& painter, const ReportPrintInput& input, qreal top)
     DrawText(painter, title, FittingSize(title, kTableFont, kColumnWidths[col] - 2 * kTitlePadding),
              QRectF(x, top + kCellTextTop, kColumnWidths[col], kHeadHalf), TextAlign::Center);
     if (col == kColValue) {
-      DrawText(painter, Q(ValueUnitSuffix(input.m_nUnit, input.m_nCategorySel)), kTableFont,
+      // "(mmol/L)" is as wide as the column at the table's size: its brackets would sit on the rules.
+      const QString unit = Q(ValueUnitSuffix(input.m_nUnit, input.m_nCategorySel));
+      DrawText(painter, unit, FittingSize(unit, kTableFont, kColumnWidths[col] - 2 * kTitlePadding),
                QRectF(x, top + kHeadHalf, kColumnWidths[col], kHeadHalf), TextAlign::Center);
     }
     x += kColumnWidths[col];
@@ -319,30 +318,33 @@ bool PrintReport(QPrinter& printer, const ReportPrintInput& input) {
   return painter.end();
 }
 
-bool WriteReportPdf(const std::string& path, const ReportPrintInput& input, std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file beside it: " + std::string(std::strerror(errno));
+bool WriteReportPdf(const std::string& path, const ReportPrintInput& input, std::string& error,
+                    WriteFileFailure& failure) {
+  failure = WriteFileFailure::kWriteFailed;
+  // The printer writes a file it names itself: it is drawn in the temporary folder, then put in
+  // place as the workbook and the CSV are, with their mode, link and "cannot replace" rules.
+  QTemporaryFile drawn(QDir::tempPath() + QStringLiteral("/tellumar-report-XXXXXX.pdf"));
+  if (!drawn.open()) {
+    error = "cannot create a temporary file: " + drawn.errorString().toStdString();
     return false;
   }
-  ::close(fd);
+  drawn.close();
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QFile::decodeName(temporary.c_str()));
+  printer.setOutputFileName(drawn.fileName());
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setFullPage(true);
   if (!PrintReport(printer, input)) {
-    error = "the PDF could not be written";
-    ::unlink(temporary.c_str());
+    error = "the PDF could not be drawn";
     return false;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    ::unlink(temporary.c_str());
+  QFile pdf(drawn.fileName());
+  if (!pdf.open(QIODevice::ReadOnly)) {
+    error = "cannot read the drawn PDF back: " + pdf.errorString().toStdString();
     return false;
   }
-  return true;
+  const QByteArray bytes = pdf.readAll();
+  return WriteFileReplacing(path, bytes.constData(), static_cast<size_t>(bytes.size()), error, failure);
 }
 
 QString ReportDocumentName(const AccountInfo& account) {

@@ -13,6 +13,7 @@
 
 #include "report/ReportRows.h"
 #include "report/ReportSummary.h"
+#include "report/SheetFile.h"
 #include "store/Account.h"
 
 class QPainter;
@@ -57,9 +58,11 @@ void DrawReportPage(QPainter& painter, const ReportPrintInput& input, int page);
 // printer could not be started or refused a page; the job is aborted then.
 bool PrintReport(QPrinter& printer, const ReportPrintInput& input);
 
-// Writes the printout as an A4 PDF in place of `path`, through a temporary file beside it, so
-// `path` never holds half a document. Needs a running QApplication. On failure `error` says why.
-bool WriteReportPdf(const std::string& path, const ReportPrintInput& input, std::string& error);
+// Writes the printout as an A4 PDF in place of `path` the way WriteFileReplacing writes every
+// exported file, so `path` never holds half a document. Needs a running QApplication. On failure
+// `error` says why and `failure` whether something at `path` is in the way and must stay.
+bool WriteReportPdf(const std::string& path, const ReportPrintInput& input, std::string& error,
+                    WriteFileFailure& failure);
 
 // The document name of the job: the report title in the account's language.
 QString ReportDocumentName(const AccountInfo& account);

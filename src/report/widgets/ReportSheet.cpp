@@ -330,9 +330,7 @@ void CReportSheet::ReportRemarks(const RemarkSaveResult& result) {
 
 void CReportSheet::Warn(const QString& text) { ShowWarning(this, 0, text); }
 
-void CReportSheet::Print() {
-  const CAccount* account = m_accounts.FindAccount(m_accounts.m_nCurrentAccountId);
-  if (account == nullptr) return;
+ReportPrintInput CReportSheet::PrintInput(const AccountInfo& account) const {
   ReportPrintInput input;
   input.m_pRows = &m_rows.m_rows;
   input.m_nUnit = m_rows.m_applied.m_nUnit;
@@ -340,7 +338,14 @@ void CReportSheet::Print() {
   input.m_bAllDates = m_rows.m_applied.m_bAllDates;
   input.m_dtStart = m_rows.m_applied.m_dtStart;
   input.m_dtEnd = m_rows.m_applied.m_dtEnd;
-  input.m_account = account->Info();
+  input.m_account = account;
+  return input;
+}
+
+void CReportSheet::Print() {
+  const CAccount* account = m_accounts.FindAccount(m_accounts.m_nCurrentAccountId);
+  if (account == nullptr) return;
+  const ReportPrintInput input = PrintInput(account->Info());
 
   QPrinter printer(QPrinter::HighResolution);
   // Positions are measured from the paper's corner, as the layout is drawn for the whole sheet.

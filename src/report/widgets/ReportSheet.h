@@ -23,6 +23,7 @@ namespace tellumar {
 class CBmpButton;
 class CBmpCheckBox;
 class CColorListCtrl;
+struct ReportPrintInput;
 
 // The two dialogs of the sheet, replaceable so tests can answer them.
 struct ReportDialogs {
@@ -68,10 +69,12 @@ class CReportSheet : public CSheet {
   // Writes what the table holds for the store and drops the rows (before a rebuild, at the end).
   void SaveRemarks();
 
+  // What the printout shows: the rows as the table holds them, with `account`'s personal data.
+  ReportPrintInput PrintInput(const AccountInfo& account) const;
   void Print();
+  // Asks where to save; a name ending in ".csv" or ".xls" decides the format, else the filter.
   void Export();
-  // Writes the table's rows to `path` as a workbook or, for a name ending in ".csv" or the CSV
-  // filter, as CSV. Shows what went wrong; false then.
+  // Writes the table's rows to `path` as a workbook or as CSV. Shows what went wrong; false then.
   bool ExportTo(const QString& path, bool csv);
 
   void SetDialogs(ReportDialogs dialogs) { m_dialogs = std::move(dialogs); }

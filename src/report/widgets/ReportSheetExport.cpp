@@ -9,7 +9,18 @@
 namespace tellumar {
 namespace {
 
-bool EndsWithCsv(const QString& path) { return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive); }
+bool EndsWith(const QString& path, const char* extension) {
+  return path.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
+}
+
+// A name typed with one of the two extensions gets that format whichever filter is shown (the
+// workbook's is preselected, and a "report.csv" holding a workbook opens in no CSV reader); any
+// other name takes the chosen filter's.
+bool WantsCsv(const QString& path, const QString& filter) {
+  if (EndsWith(path, ".csv")) return true;
+  if (EndsWith(path, ".xls")) return false;
+  return filter == CReportSheet::kCsvFilter;
+}
 
 }  // namespace
 
@@ -19,7 +30,7 @@ void CReportSheet::Export() {
   if (!m_dialogs.chooseSaveFile ||
       !m_dialogs.chooseSaveFile(this, Text(kStrExportToExcelFile + LanguageOffset()), filters, path, filter))
     return;
-  ExportTo(path, filter == kCsvFilter || (filter.isEmpty() && EndsWithCsv(path)));
+  ExportTo(path, WantsCsv(path, filter));
 }
 
 bool CReportSheet::ExportTo(const QString& path, bool csv) {
