@@ -328,7 +328,7 @@ void CReportSheet::ReportRemarks(const RemarkSaveResult& result) {
   if (result.failed > 0) Warn(Text(kStrRemarkNotWritten + LanguageOffset()));
 }
 
-void CReportSheet::Warn(const QString& text) { ShowWarning(this, 0, text); }
+void CReportSheet::Warn(const QString& text) { ShowWarning(this, kWarnModeOk, text); }
 
 ReportPrintInput CReportSheet::PrintInput(const AccountInfo& account) const {
   ReportPrintInput input;
