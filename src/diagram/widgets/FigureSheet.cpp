@@ -26,8 +26,6 @@
 namespace tellumar {
 namespace {
 
-const QColor kStaticText{100, 100, 100};
-
 // The only text of the export that is not translated: nothing can be saved at all.
 const char* const kNoEncoders = "Can not get image encoder size.";
 
@@ -37,20 +35,33 @@ const char* const kNoEncoders = "Can not get image encoder size.";
 constexpr QRect kCategoryLabelRect{20, 25, 180, 24};
 constexpr QRect kCategoryRect{20, 50, 160, 24};
 constexpr QPoint kKindPos[4] = {{25, 115}, {95, 115}, {25, 170}, {95, 170}};
-constexpr QRect kRangeModeRect{15, 240, 180, 25};  // room for "Select range" in bold
-constexpr QRect kRangeRect{20, 270, 160, 24};
-constexpr QRect kDateModeRect{15, 305, 180, 25};
-constexpr QRect kStartLabelRect{20, 331, 160, 24};
-constexpr QRect kStartRect{20, 355, 140, 22};
-constexpr QRect kEndLabelRect{20, 377, 160, 24};
-constexpr QRect kEndRect{20, 401, 140, 22};
 constexpr QPoint kPrintPos{20, 440};
 constexpr QRect kPrintLabelRect{10, 485, 70, 24};
 constexpr QPoint kExportPos{90, 440};
 constexpr QRect kExportLabelRect{80, 485, 70, 24};
 
-constexpr int kPageFontPixels = 16;
 constexpr int kListFontPixels = 13;
+
+// Below the chart kinds. Built on demand: the grey is a colour object of another file.
+RangePanelLayout RangeLayout() {
+  return RangePanelLayout{
+      CFigureSheet::IDC_RANGE_MODE,
+      CFigureSheet::IDC_RANGE,
+      CFigureSheet::IDC_DATE_MODE,
+      CFigureSheet::IDC_START_DATE,
+      CFigureSheet::IDC_END_DATE,
+      QRect{15, 240, 180, 25},  // range radio, with room for "Select range" in bold
+      QRect{20, 270, 160, 24},  // range list
+      QRect{15, 305, 180, 25},  // date radio
+      QRect{20, 331, 160, 24},  // start caption
+      QRect{20, 355, 140, 22},  // start picker
+      QRect{20, 377, 160, 24},  // end caption
+      QRect{20, 401, 140, 22},  // end picker
+      kListFontPixels,
+      kTextGrey,
+      Qt::AlignLeft | Qt::AlignBottom,
+  };
+}
 
 // Category list items and the category code each stands for (the panel's code 5 is not charted).
 struct CategoryItem {
@@ -60,8 +71,6 @@ struct CategoryItem {
 constexpr CategoryItem kCategories[] = {{kStrGlucose, kGlucose}, {kStrUricAcid, kUricAcid},
                                         {kStrCholesterol, kCholesterol}, {kStrHdl, kHdl},
                                         {kStrTg, kTg}, {kStrHemoglobin, kHemoglobin}};
-constexpr int kRangeTexts[] = {kStrLastOneMonth, kStrLastTwoMonths, kStrLastThreeMonths,
-                               kStrLastHalfYear, kStrLastYear, kStrAllDate};
 constexpr int kKindTips[4] = {kStrShowBrokenLineGraph, kStrShowPieGraph, kStrShowBarGraph, kStrShowAllGraph};
 const char* const kKindSkins[4] = {"chart_line", "chart_pie", "chart_bar", "chart_all"};
 
@@ -76,38 +85,7 @@ PrintDialogHook& PrintHook() {
 }
 
 QLabel* StaticText(QWidget* parent, const QRect& rect, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-  auto* label = new QLabel(parent);
-  label->setGeometry(rect);
-  label->setFont(VerdanaFont(kPageFontPixels, true));
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(alignment);
-  // On the sheet's own colour: a lighter box behind each caption would look like a stray frame.
-  SetLabelColours(label, kLightPage, kStaticText);
-  return label;
-}
-
-QDateEdit* NewDatePicker(QWidget* parent, const QRect& rect, const CDateTime& date) {
-  auto* picker = new QDateEdit(parent);
-  picker->setGeometry(rect);
-  picker->setFont(VerdanaFont(kListFontPixels, true));
-  picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-  picker->setCalendarPopup(true);
-  picker->setDate(QDate(date.GetYear(), date.GetMonth(), date.GetDay()));
-  return picker;
-}
-
-CDateTime PickedDay(const QDateEdit* picker) {
-  const QDate date = picker->date();
-  return CDateTime::FromParts(date.year(), date.month(), date.day());
-}
-
-// Refills a list with new texts, keeping the selected item (or `fallback` when none is).
-void Refill(QComboBox* list, const QStringList& items, int fallback) {
-  const int selected = list->currentIndex() >= 0 ? list->currentIndex() : fallback;
-  const QSignalBlocker quiet(list);
-  list->clear();
-  list->addItems(items);
-  list->setCurrentIndex(selected);
+  return NewSheetCaption(parent, rect, kTextGrey, alignment);
 }
 
 bool RunImageFileDialog(QWidget* owner, const QString& title, const QString& presetName, const QString& folder,
@@ -155,10 +133,7 @@ CFigureSheet::CFigureSheet(QWidget* parent, CAccountList& accounts, CStore& stor
 
 void CFigureSheet::BuildControls() {
   m_pCategoryLabel = StaticText(this, kCategoryLabelRect);
-  m_pCategory = new QComboBox(this);
-  m_pCategory->setObjectName(QString::number(IDC_CATEGORY));
-  m_pCategory->setGeometry(kCategoryRect);
-  m_pCategory->setFont(VerdanaFont(kListFontPixels, true));
+  m_pCategory = NewSheetDropDown(this, IDC_CATEGORY, kCategoryRect, kListFontPixels);
   connect(m_pCategory, &QComboBox::currentIndexChanged, this, &CFigureSheet::OnCategory);
 
   for (int kind = 0; kind < 4; ++kind) {
@@ -170,24 +145,10 @@ void CFigureSheet::BuildControls() {
   }
   m_pKind[kChartAll]->SetCheck(true);
 
-  m_pRangeMode = new CBmpCheckBox(this, IDC_RANGE_MODE, QString(), kRangeModeRect);
-  m_pRangeMode->m_bChecked = true;
-  connect(m_pRangeMode, &CBmpCheckBox::command, this, [this] { OnMode(false); });
-  m_pRange = new QComboBox(this);
-  m_pRange->setObjectName(QString::number(IDC_RANGE));
-  m_pRange->setGeometry(kRangeRect);
-  m_pRange->setFont(VerdanaFont(kListFontPixels, true));
-  connect(m_pRange, &QComboBox::currentIndexChanged, this, [this] { RefreshCharts(); });
-
-  m_pDateMode = new CBmpCheckBox(this, IDC_DATE_MODE, QString(), kDateModeRect);
-  connect(m_pDateMode, &CBmpCheckBox::command, this, [this] { OnMode(true); });
-  const CDateTime today = LocalToday();
-  m_pStartLabel = StaticText(this, kStartLabelRect, Qt::AlignLeft | Qt::AlignBottom);
-  m_pStart = NewDatePicker(this, kStartRect, DefaultStartDate(today));
-  m_pEndLabel = StaticText(this, kEndLabelRect, Qt::AlignLeft | Qt::AlignBottom);
-  m_pEnd = NewDatePicker(this, kEndRect, today);
-  connect(m_pStart, &QDateEdit::dateChanged, this, &CFigureSheet::OnDateChanged);
-  connect(m_pEnd, &QDateEdit::dateChanged, this, &CFigureSheet::OnDateChanged);
+  // In range mode the list's item applies (a picked day waits for date mode); in date mode the
+  // list finds nothing changed.
+  m_pRange = new CRangePanel(this, RangeLayout());
+  connect(m_pRange, &CRangePanel::changed, this, &CFigureSheet::RefreshCharts);
 
   m_pPrint = new CBmpButton(this, IDC_PRINT, kPrintPos);
   m_pPrint->LoadBitmaps(QStringLiteral("print"));
@@ -203,7 +164,7 @@ void CFigureSheet::BuildControls() {
 }
 
 QList<QLabel*> CFigureSheet::Labels() const {
-  return {m_pCategoryLabel, m_pStartLabel, m_pEndLabel, m_pPrintLabel, m_pExportLabel};
+  return QList<QLabel*>{m_pCategoryLabel} + m_pRange->Labels() + QList<QLabel*>{m_pPrintLabel, m_pExportLabel};
 }
 
 void CFigureSheet::SetTexts(int language) {
@@ -212,14 +173,8 @@ void CFigureSheet::SetTexts(int language) {
   m_pCategoryLabel->setText(text(kStrDataCategory));
   QStringList categories;
   for (const CategoryItem& item : kCategories) categories << text(item.text);
-  Refill(m_pCategory, categories, 0);
-  m_pRangeMode->SetCaption(text(kStrSelectRange));
-  m_pDateMode->SetCaption(text(kStrSelectDate));
-  m_pStartLabel->setText(text(kStrStartDate));
-  m_pEndLabel->setText(text(kStrEndDate));
-  QStringList ranges;
-  for (int id : kRangeTexts) ranges << text(id);
-  Refill(m_pRange, ranges, kRangeAllDates);
+  RefillKeepingSelection(m_pCategory, categories, 0);
+  m_pRange->SetTexts(language);
   m_pPrintLabel->setText(text(kStrPrint));
   m_pExportLabel->setText(text(kStrSave));
   for (int kind = 0; kind < 4; ++kind) m_pKind[kind]->setToolTip(text(kKindTips[kind]));
@@ -258,33 +213,9 @@ void CFigureSheet::OnCategory(int index) {
   RefreshCharts();
 }
 
-void CFigureSheet::OnMode(bool dateMode) {
-  CBmpCheckBox* clicked = dateMode ? m_pDateMode : m_pRangeMode;
-  CBmpCheckBox* other = dateMode ? m_pRangeMode : m_pDateMode;
-  // A radio pair: clicking the one that is on leaves it on.
-  if (!clicked->m_bChecked) {
-    clicked->m_bChecked = true;
-    clicked->update();
-    return;
-  }
-  other->m_bChecked = false;
-  other->update();
-  m_bDateMode = dateMode;
-  RefreshCharts();
-}
-
-void CFigureSheet::OnDateChanged() {
-  if (m_bDateMode) RefreshCharts();
-}
-
 void CFigureSheet::ComputeCurrentRange() {
-  RangeControls controls;
-  controls.m_bSelectDate = m_bDateMode;
-  controls.m_nRangeSel = m_pRange->currentIndex();
-  controls.m_dtStartPicker = PickedDay(m_pStart);
-  controls.m_dtEndPicker = PickedDay(m_pEnd);
   DateRange range{m_current.m_dtStart, m_current.m_dtEnd, m_current.m_bAllDates};
-  ComputeDateRange(controls, LocalToday(), range);
+  ComputeDateRange(m_pRange->Controls(), LocalToday(), range);
   m_current.m_dtStart = range.m_dtStart;
   m_current.m_dtEnd = range.m_dtEnd;
   m_current.m_bAllDates = range.m_bAllDates;

@@ -10,6 +10,7 @@
 
 #include "diagram/ChartStats.h"
 #include "diagram/widgets/ImageExport.h"
+#include "report/widgets/RangePanel.h"
 #include "uikit/Sheet.h"
 
 class QComboBox;
@@ -74,13 +75,13 @@ class CFigureSheet : public CSheet {
   const ChartSelection& Applied() const { return m_applied; }
   const ChartSelection& Current() const { return m_current; }
   const ChartRecords& Records() const { return m_records; }
-  bool IsDateMode() const { return m_bDateMode; }
+  bool IsDateMode() const { return m_pRange->IsDateMode(); }
   CScrollFigure* Canvas() const { return m_pCanvas; }
   CBmpButton* KindButton(int kind) const { return m_pKind[kind]; }
-  CBmpCheckBox* ModeBox(bool dateMode) const { return dateMode ? m_pDateMode : m_pRangeMode; }
+  CBmpCheckBox* ModeBox(bool dateMode) const { return m_pRange->ModeBox(dateMode); }
   QComboBox* CategoryList() const { return m_pCategory; }
-  QComboBox* RangeList() const { return m_pRange; }
-  QDateEdit* DatePicker(bool end) const { return end ? m_pEnd : m_pStart; }
+  QComboBox* RangeList() const { return m_pRange->RangeList(); }
+  QDateEdit* DatePicker(bool end) const { return m_pRange->Picker(end); }
   CBmpButton* PrintButton() const { return m_pPrint; }
   CBmpButton* ExportButton() const { return m_pExport; }
   // How often the records were read from the store (for checking that a redraw did not).
@@ -96,8 +97,6 @@ class CFigureSheet : public CSheet {
   void SetTexts(int language);
   void OnKind(int kind);
   void OnCategory(int index);
-  void OnMode(bool dateMode);
-  void OnDateChanged();
   void ComputeCurrentRange();
   // The logged-in account, or nullptr; keeps a copy of its settings for the drawing.
   const CAccount* TakeAccount();
@@ -109,7 +108,6 @@ class CFigureSheet : public CSheet {
   ChartSelection m_current;
   ChartRecords m_records;
   AccountInfo m_account{};  // the charted account's settings, as the canvas draws them
-  bool m_bDateMode = false;
   bool m_bHasAccount = false;
   int m_nTextLanguage = -1;
   int m_nLoads = 0;
@@ -118,13 +116,7 @@ class CFigureSheet : public CSheet {
   QLabel* m_pCategoryLabel = nullptr;
   QComboBox* m_pCategory = nullptr;
   CBmpButton* m_pKind[4] = {};
-  CBmpCheckBox* m_pRangeMode = nullptr;
-  QComboBox* m_pRange = nullptr;
-  CBmpCheckBox* m_pDateMode = nullptr;
-  QLabel* m_pStartLabel = nullptr;
-  QDateEdit* m_pStart = nullptr;
-  QLabel* m_pEndLabel = nullptr;
-  QDateEdit* m_pEnd = nullptr;
+  CRangePanel* m_pRange = nullptr;
   CBmpButton* m_pPrint = nullptr;
   QLabel* m_pPrintLabel = nullptr;
   CBmpButton* m_pExport = nullptr;

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSignalBlocker>
 
 #include "report/widgets/ReportPrint.h"
 #include "store/AccountList.h"
@@ -26,7 +25,7 @@
 namespace tellumar {
 namespace {
 
-constexpr int kLabelPixels = 16;
+constexpr int kFieldPixels = 16;  // the lists and the date pickers, as large as the captions
 constexpr int kTablePixels = 13;
 constexpr int kTableRowHeight = 24;  // tall enough for the CJK fallback face as well
 
@@ -35,13 +34,29 @@ constexpr int kColumnLeft = 18;
 constexpr int kColumnWidth = 206;
 constexpr QRect kCategoryLabelRect{kColumnLeft, 20, kColumnWidth, 22};
 constexpr QRect kCategoryRect{kColumnLeft, 44, kColumnWidth, 28};
-constexpr QRect kRangeRadioRect{kColumnLeft, 88, kColumnWidth, 27};
-constexpr QRect kRangeRect{kColumnLeft, 118, kColumnWidth, 28};
-constexpr QRect kDateRadioRect{kColumnLeft, 162, kColumnWidth, 27};
-constexpr QRect kStartLabelRect{kColumnLeft, 196, kColumnWidth, 22};
-constexpr QRect kStartRect{kColumnLeft, 218, kColumnWidth, 28};
-constexpr QRect kEndLabelRect{kColumnLeft, 254, kColumnWidth, 22};
-constexpr QRect kEndRect{kColumnLeft, 276, kColumnWidth, 28};
+
+// Below the category list, each picker under its caption. Built on demand: the grey is a
+// colour object of another file.
+RangePanelLayout RangeLayout() {
+  return RangePanelLayout{
+    CReportSheet::IDC_RANGE_RADIO,
+    CReportSheet::IDC_RANGE,
+    CReportSheet::IDC_DATE_RADIO,
+    CReportSheet::IDC_START,
+    CReportSheet::IDC_END,
+    QRect{kColumnLeft, 88, kColumnWidth, 27},   // range radio
+    QRect{kColumnLeft, 118, kColumnWidth, 28},  // range list
+    QRect{kColumnLeft, 162, kColumnWidth, 27},  // date radio
+    QRect{kColumnLeft, 196, kColumnWidth, 22},  // start caption
+    QRect{kColumnLeft, 218, kColumnWidth, 28},  // start picker
+    QRect{kColumnLeft, 254, kColumnWidth, 22},  // end caption
+    QRect{kColumnLeft, 276, kColumnWidth, 28},  // end picker
+    kFieldPixels,
+    kLabelGrey,
+    Qt::AlignLeft | Qt::AlignVCenter,
+  };
+}
+
 constexpr QPoint kPrintPos{44, 338};
 constexpr QRect kPrintLabelRect{kColumnLeft, 384, 100, 22};
 constexpr QPoint kExportPos{150, 338};
@@ -57,42 +72,10 @@ constexpr ColumnSpec kColumns[6] = {{kStrColIndex, 50, Qt::AlignHCenter},     {k
                                     {kStrColDate, 110, Qt::AlignHCenter},      {kStrColTime, 80, Qt::AlignHCenter},
                                     {kStrColTestValue, 80, Qt::AlignHCenter},  {kStrColRemark, 240, Qt::AlignLeft}};
 
-constexpr int32_t kRangeItems[] = {kStrLastOneMonth, kStrLastTwoMonths, kStrLastThreeMonths,
-                                   kStrLastHalfYear, kStrLastYear,      kStrAllDate};
-
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-QDate ToQDate(const CDateTime& when) { return QDate(when.GetYear(), when.GetMonth(), when.GetDay()); }
-CDateTime FromQDate(const QDate& date) { return CDateTime::FromParts(date.year(), date.month(), date.day()); }
-
 QLabel* StaticText(QWidget* parent, const QRect& rect, Qt::Alignment align = Qt::AlignLeft) {
-  auto* label = new QLabel(parent);
-  label->setGeometry(rect);
-  label->setFont(VerdanaFont(kLabelPixels, true));
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(align | Qt::AlignVCenter);
-  // The page's own colour, so a label shows no box of its own on the skin.
-  SetLabelColours(label, kLightPage, kLabelGrey);
-  return label;
-}
-
-QComboBox* DropDown(QWidget* parent, int id, const QRect& rect) {
-  auto* list = new QComboBox(parent);
-  list->setObjectName(QString::number(id));
-  list->setGeometry(rect);
-  list->setFont(VerdanaFont(kLabelPixels, true));
-  return list;
-}
-
-QDateEdit* DatePicker(QWidget* parent, int id, const QRect& rect, const CDateTime& day) {
-  auto* picker = new QDateEdit(ToQDate(day), parent);
-  picker->setObjectName(QString::number(id));
-  picker->setGeometry(rect);
-  picker->setFont(VerdanaFont(kLabelPixels, true));
-  picker->setCalendarPopup(true);
-  picker->setDisplayFormat("yyyy/MM/dd");
-  picker->setMinimumDate(QDate(kFirstCalendarYear, 1, 1));
-  return picker;
+  return NewSheetCaption(parent, rect, kLabelGrey, align | Qt::AlignVCenter);
 }
 
 }  // namespace
@@ -149,28 +132,11 @@ void CReportSheet::CommitEditor() {
 
 void CReportSheet::BuildControls() {
   m_pCategoryLabel = StaticText(this, kCategoryLabelRect);
-  m_pCategory = DropDown(this, IDC_CATEGORY, kCategoryRect);
+  m_pCategory = NewSheetDropDown(this, IDC_CATEGORY, kCategoryRect, kFieldPixels);
   connect(m_pCategory, &QComboBox::currentIndexChanged, this, &CReportSheet::OnCategory);
 
-  m_pRangeRadio = new CBmpCheckBox(this, IDC_RANGE_RADIO, QString(), kRangeRadioRect);
-  m_pRangeRadio->setObjectName(QString::number(IDC_RANGE_RADIO));
-  m_pRangeRadio->m_bChecked = true;
-  connect(m_pRangeRadio, &CBmpCheckBox::command, this, [this] { OnRadio(false); });
-
-  m_pRange = DropDown(this, IDC_RANGE, kRangeRect);
-  connect(m_pRange, &QComboBox::currentIndexChanged, this, [this] { RefreshTable(); });
-
-  m_pDateRadio = new CBmpCheckBox(this, IDC_DATE_RADIO, QString(), kDateRadioRect);
-  m_pDateRadio->setObjectName(QString::number(IDC_DATE_RADIO));
-  connect(m_pDateRadio, &CBmpCheckBox::command, this, [this] { OnRadio(true); });
-
-  const CDateTime today = LocalToday();
-  m_pStartLabel = StaticText(this, kStartLabelRect);
-  m_pStart = DatePicker(this, IDC_START, kStartRect, DefaultStartDate(today));
-  m_pEndLabel = StaticText(this, kEndLabelRect);
-  m_pEnd = DatePicker(this, IDC_END, kEndRect, today);
-  connect(m_pStart, &QDateEdit::dateChanged, this, &CReportSheet::OnDateChanged);
-  connect(m_pEnd, &QDateEdit::dateChanged, this, &CReportSheet::OnDateChanged);
+  m_pRange = new CRangePanel(this, RangeLayout());
+  connect(m_pRange, &CRangePanel::changed, this, &CReportSheet::RefreshTable);
 
   m_pPrint = new CBmpButton(this, IDC_PRINT, kPrintPos);
   m_pPrint->setObjectName(QString::number(IDC_PRINT));
@@ -192,16 +158,16 @@ void CReportSheet::BuildControls() {
   connect(m_pTable, &CColorListCtrl::cellEdited, this, &CReportSheet::OnRemarkEdited);
 
   // Tab and the arrow keys walk the filter column, then the table.
-  setTabOrder(m_pCategory, m_pRangeRadio);
-  setTabOrder(m_pRangeRadio, m_pRange);
-  setTabOrder(m_pRange, m_pDateRadio);
-  setTabOrder(m_pDateRadio, m_pStart);
-  setTabOrder(m_pStart, m_pEnd);
-  setTabOrder(m_pEnd, m_pTable);
+  setTabOrder(m_pCategory, RangeRadio());
+  setTabOrder(RangeRadio(), RangeList());
+  setTabOrder(RangeList(), DateRadio());
+  setTabOrder(DateRadio(), StartPicker());
+  setTabOrder(StartPicker(), EndPicker());
+  setTabOrder(EndPicker(), m_pTable);
 }
 
 QList<QLabel*> CReportSheet::Labels() const {
-  return {m_pCategoryLabel, m_pStartLabel, m_pEndLabel, m_pPrintLabel, m_pExportLabel};
+  return QList<QLabel*>{m_pCategoryLabel} + m_pRange->Labels() + QList<QLabel*>{m_pPrintLabel, m_pExportLabel};
 }
 
 int32_t CReportSheet::LanguageOffset() const { return m_accounts.GetLanguageOffset(); }
@@ -209,26 +175,10 @@ int32_t CReportSheet::LanguageOffset() const { return m_accounts.GetLanguageOffs
 void CReportSheet::SetTexts() {
   const int32_t offset = LanguageOffset();
   m_pCategoryLabel->setText(Text(kStrDataCategory + offset));
-  {
-    const QSignalBlocker quiet(m_pCategory);
-    const int selected = qMax(0, m_pCategory->currentIndex());
-    m_pCategory->clear();
-    for (int item = 0; item < kReportCategoryCount; ++item) m_pCategory->addItem(Text(ReportCategoryLabelId(item) + offset));
-    m_pCategory->setCurrentIndex(selected);
-  }
-  m_pRangeRadio->SetCaption(Text(kStrSelectRange + offset));
-  m_pDateRadio->SetCaption(Text(kStrSelectDate + offset));
-  m_pStartLabel->setText(Text(kStrStartDate + offset));
-  m_pEndLabel->setText(Text(kStrEndDate + offset));
-  m_pRangeRadio->update();
-  m_pDateRadio->update();
-  {
-    const QSignalBlocker quiet(m_pRange);
-    const int selected = m_pRange->currentIndex() < 0 ? kRangeAllDates : m_pRange->currentIndex();
-    m_pRange->clear();
-    for (int32_t id : kRangeItems) m_pRange->addItem(Text(id + offset));
-    m_pRange->setCurrentIndex(selected);
-  }
+  QStringList categories;
+  for (int item = 0; item < kReportCategoryCount; ++item) categories << Text(ReportCategoryLabelId(item) + offset);
+  RefillKeepingSelection(m_pCategory, categories, 0);
+  m_pRange->SetTexts(offset);
   m_pPrintLabel->setText(Text(kStrPrint + offset));
   m_pExportLabel->setText(Text(kStrSave + offset));
   m_pPrint->setToolTip(Text(kStrPrint + offset));
@@ -240,20 +190,11 @@ void CReportSheet::SetTexts() {
   m_pTable->m_nEditColumn = kRemarkColumn;
 }
 
-RangeControls CReportSheet::Controls() const {
-  RangeControls controls;
-  controls.m_bSelectDate = m_bSelectDate;
-  controls.m_nRangeSel = m_pRange->currentIndex();
-  controls.m_dtStartPicker = FromQDate(m_pStart->date());
-  controls.m_dtEndPicker = FromQDate(m_pEnd->date());
-  return controls;
-}
-
 void CReportSheet::Refresh() { RefreshTable(); }
 
 void CReportSheet::RefreshTable() {
   if (m_accounts.GetCount() == 0) return;
-  m_rows.ComputeDateRange(Controls(), LocalToday());
+  m_rows.ComputeDateRange(m_pRange->Controls(), LocalToday());
   const CReportRows::RefreshPlan plan = m_rows.PlanRefresh(m_accounts);
   if (plan.rebuild) {
     SaveRemarks();
@@ -295,26 +236,6 @@ void CReportSheet::OnCategory(int index) {
   if (index < 0 || index == m_rows.m_current.m_nCategorySel) return;
   m_rows.m_current.m_nCategorySel = index;
   RefreshTable();
-}
-
-void CReportSheet::OnRadio(bool selectDate) {
-  // The two boxes act as one radio pair: a click on the checked one (which unchecked it) puts
-  // it back and changes nothing; a click on the other one switches the mode.
-  m_bSelectDate = selectDate;
-  CBmpCheckBox* clicked = selectDate ? m_pDateRadio : m_pRangeRadio;
-  CBmpCheckBox* other = selectDate ? m_pRangeRadio : m_pDateRadio;
-  if (clicked->m_bChecked) {
-    other->m_bChecked = false;
-    other->update();
-    RefreshTable();
-  } else {
-    clicked->m_bChecked = true;
-    clicked->update();
-  }
-}
-
-void CReportSheet::OnDateChanged() {
-  if (m_bSelectDate) RefreshTable();
 }
 
 void CReportSheet::OnRemarkEdited(int row, int col) {

@@ -11,6 +11,7 @@
 
 #include "report/DateRange.h"
 #include "report/ReportRows.h"
+#include "report/widgets/RangePanel.h"
 #include "uikit/Sheet.h"
 
 class QComboBox;
@@ -82,11 +83,11 @@ class CReportSheet : public CSheet {
   const CReportRows& Rows() const { return m_rows; }
   CColorListCtrl* Table() const { return m_pTable; }
   QComboBox* CategoryList() const { return m_pCategory; }
-  QComboBox* RangeList() const { return m_pRange; }
-  QDateEdit* StartPicker() const { return m_pStart; }
-  QDateEdit* EndPicker() const { return m_pEnd; }
-  CBmpCheckBox* RangeRadio() const { return m_pRangeRadio; }
-  CBmpCheckBox* DateRadio() const { return m_pDateRadio; }
+  QComboBox* RangeList() const { return m_pRange->RangeList(); }
+  QDateEdit* StartPicker() const { return m_pRange->Picker(false); }
+  QDateEdit* EndPicker() const { return m_pRange->Picker(true); }
+  CBmpCheckBox* RangeRadio() const { return m_pRange->ModeBox(false); }
+  CBmpCheckBox* DateRadio() const { return m_pRange->ModeBox(true); }
   CBmpButton* PrintButton() const { return m_pPrint; }
   CBmpButton* ExportButton() const { return m_pExport; }
   // Every label of the sheet, for checking that none is cut off.
@@ -103,18 +104,14 @@ class CReportSheet : public CSheet {
   void SetTexts();
   void FillTable();
   void OnCategory(int index);
-  void OnRadio(bool selectDate);
   void CommitEditor();
-  void OnDateChanged();
   void OnRemarkEdited(int row, int col);
-  RangeControls Controls() const;
   int32_t LanguageOffset() const;
   void Warn(const QString& text);
   void ReportRemarks(const RemarkSaveResult& result);
   void WarnOfDamage();
 
   CReportRows m_rows;
-  bool m_bSelectDate = false;
   int m_nBuilds = 0;
   std::set<std::string> m_damagedFiles;  // already reported
   ReportDialogs m_dialogs;
@@ -122,13 +119,7 @@ class CReportSheet : public CSheet {
   QPixmap m_bmpBackground;
   QLabel* m_pCategoryLabel = nullptr;
   QComboBox* m_pCategory = nullptr;
-  CBmpCheckBox* m_pRangeRadio = nullptr;
-  QComboBox* m_pRange = nullptr;
-  CBmpCheckBox* m_pDateRadio = nullptr;
-  QLabel* m_pStartLabel = nullptr;
-  QDateEdit* m_pStart = nullptr;
-  QLabel* m_pEndLabel = nullptr;
-  QDateEdit* m_pEnd = nullptr;
+  CRangePanel* m_pRange = nullptr;
   CBmpButton* m_pPrint = nullptr;
   QLabel* m_pPrintLabel = nullptr;
   CBmpButton* m_pExport = nullptr;
