@@ -145,8 +145,7 @@ void CFigureSheet::BuildControls() {
   }
   m_pKind[kChartAll]->SetCheck(true);
 
-  // In range mode the list's item applies (a picked day waits for date mode); in date mode the
-  // list finds nothing changed.
+  // Whatever the range controls change, RefreshCharts finds out whether the charts must follow.
   m_pRange = new CRangePanel(this, RangeLayout());
   connect(m_pRange, &CRangePanel::changed, this, &CFigureSheet::RefreshCharts);
 
