@@ -146,7 +146,7 @@ class MainWindow : public ShellFixture {
   size_t m_warningsBeforeLogin = 0;
 };
 
-TEST_F(MainWindow, NewUserOpensTheSettingsSheetAndTheNewAccountIsSavedAtExit) {
+TEST_F(MainWindow, NewUserOpensTheSettingsSheetAndTheNewAccountIsWrittenAtOnce) {
   AddUser(u"Ann");
   m_list->m_nNextAccountId = 7;
   Start([](CAccountDlg* dlg) { Click(dlg->Button(CAccountDlg::IDC_NEW_USER)); });
@@ -167,9 +167,9 @@ TEST_F(MainWindow, NewUserOpensTheSettingsSheetAndTheNewAccountIsSavedAtExit) {
   EXPECT_EQ(Items(Page()->UserList()), QStringList({"Ann", Text(312), "Carl"}));
   EXPECT_EQ(Page()->UserList()->currentText(), "Carl");
 
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_store->AccountFilePath())));
+  // Saved means written: a run that never gets to its normal end keeps Carl.
+  EXPECT_EQ(Reread()->FindAccountIdByName(u"Carl"), 7);
   EXPECT_TRUE(m_window->close());
-  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_store->AccountFilePath())));
   m_window.reset();
   auto reread = Reread();
   EXPECT_EQ(reread->FindAccountIdByName(u"Carl"), 7);

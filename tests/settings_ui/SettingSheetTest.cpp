@@ -60,6 +60,16 @@ class SettingSheet : public ShellFixture {
     return false;
   }
 
+  // The account names in the account file as another program would read it now.
+  std::vector<std::u16string> StoredNames() {
+    CStore reader(m_store->DocumentsFolder());
+    const std::unique_ptr<CAccountList> stored = reader.LoadAccounts(0);
+    std::vector<std::u16string> names;
+    for (const auto& account : *stored)
+      if (account->Info().m_nAccountId != 0) names.push_back(account->Info().m_strName);
+    return names;
+  }
+
   std::unique_ptr<CSettingSheet> m_sheet;
   std::vector<std::pair<int, int>> m_refreshes;
 };
@@ -90,6 +100,8 @@ TEST_F(SettingSheet, NewAccountGetsTheNextIdAndBecomesCurrent) {
   EXPECT_EQ(info.m_nSlotTime[0], 13);
   EXPECT_EQ(info.m_nFirstYear, -1);
   EXPECT_DOUBLE_EQ(info.m_dPreMealHigh, 130.0);
+  // Saved means on disk: a crash now loses nothing, and tellumar-cli sees Bea.
+  EXPECT_EQ(StoredNames(), (std::vector<std::u16string>{u"Ann", u"Bea"}));
 }
 
 TEST_F(SettingSheet, NewUserFormStartsClearOfThePreviousUsersData) {
@@ -404,6 +416,7 @@ TEST_F(SettingSheet, DeleteRemovesTheAccountAndItsRecordFilesAfterConfirmation) 
   ASSERT_EQ(m_refreshes.size(), 2u);
   EXPECT_EQ(m_refreshes[0], std::make_pair(-1, bob));
   EXPECT_EQ(m_refreshes[1], std::make_pair(-1, -1));
+  EXPECT_EQ(StoredNames(), std::vector<std::u16string>{u"Ann"});
 }
 
 TEST_F(SettingSheet, AnAccountWhoseFilesCannotAllGoStaysAndTheWarningNamesThem) {

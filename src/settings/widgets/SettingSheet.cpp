@@ -1,5 +1,7 @@
 #include "settings/widgets/SettingSheet.h"
 
+#include <cstdio>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -610,6 +612,15 @@ void CSettingSheet::Save() {
   SelectIndex(m_pWeightUnit, fields.m_nWeightUnit);
   SelectIndex(m_pTestUnit, fields.m_nTestUnit);
   m_bModified = false;
+  KeepAccountFile();
+}
+
+// A saved or deleted account reaches the disk at once, not only when the program ends, so a
+// crash loses no account and tellumar-cli sees what the page shows. Should the write fail, the
+// exit asks before anything is lost.
+void CSettingSheet::KeepAccountFile() {
+  if (!m_store.WriteAccounts(m_accounts))
+    std::fprintf(stderr, "tellumar: could not write %s\n", m_store.AccountFilePath().c_str());
 }
 
 void CSettingSheet::Delete() {
@@ -624,6 +635,7 @@ void CSettingSheet::Delete() {
     ShowWarning(this, kWarnModeOk, RemainingFilesMessage(remaining));
     return;
   }
+  KeepAccountFile();
   Load();
   emit refreshUserList(-1, -1);
 }

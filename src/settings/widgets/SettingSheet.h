@@ -72,6 +72,7 @@ class CSettingSheet : public CSheet {
   // One builder per group of controls; each adds its rows to `grid` from `row` on and returns the
   // next free row.
   void BuildControls();
+  void KeepAccountFile();
   int BuildPersonalData(QGridLayout* grid, int row);
   int BuildSoftwareSettings(QGridLayout* grid, int row);
   int BuildInterval(QGridLayout* grid, int row);
