@@ -126,6 +126,7 @@ class Program {
     m_reaped = true;
     return false;
   }
+  pid_t Pid() const { return m_pid; }
   std::string Out() const { return ReadWholeFile(m_out); }
   std::string Err() const { return ReadWholeFile(m_err); }
 

@@ -19,6 +19,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_windowRunning = false;  // the main event loop has started
 
 void OnTerminate(int) {
   const char byte = 1;
@@ -32,7 +33,13 @@ void EndRunOnTerminate(QObject* parent) {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte;
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[1], &byte, 1);
-    QCoreApplication::quit();
+    if (g_windowRunning) {
+      QCoreApplication::quit();
+      return;
+    }
+    // Before the window runs the only loop is a warning's (the store is in use), which quit()
+    // does not end: close that warning, so a logout never waits on it.
+    if (QWidget* warning = QApplication::activeModalWidget()) warning->close();
   });
   struct sigaction action = {};
   action.sa_handler = OnTerminate;
@@ -66,5 +73,6 @@ int main(int argc, char* argv[]) {
   // unless closing the window already did.
   auto window = std::make_unique<tellumar::CMainWnd>(store, std::move(accounts), problem);
   window->show();
+  g_windowRunning = true;
   return app.exec();
 }
