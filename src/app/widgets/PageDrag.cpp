@@ -1,5 +1,6 @@
 #include "app/widgets/PageDrag.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -22,25 +23,47 @@ bool CPageDrag::eventFilter(QObject* watched, QEvent* event) {
 
 void CPageDrag::Press(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || m_bDragging) return;
-  // A compositor that moves windows itself (Wayland, most X11 window managers) does it best;
-  // where it cannot, the window follows the cursor step by step.
-  QWindow* handle = m_pPage->window()->windowHandle();
-  if (handle && handle->startSystemMove()) return;
-  m_bDragging = true;
+  m_bPressed = true;
   m_ptLast = event->globalPosition().toPoint();
-  m_pPage->grabMouse();
 }
 
 void CPageDrag::Move(QMouseEvent* event) {
-  if (!m_bDragging) return;
   const QPoint now = event->globalPosition().toPoint();
+  // A release we never saw (a dialog took it) ends the drag here, so the window never keeps
+  // following a pointer whose button is up.
+  if (!(event->buttons() & Qt::LeftButton)) {
+    EndDrag();
+    return;
+  }
+  if (m_bPressed && !m_bDragging) StartDrag(now);
+  if (!m_bDragging) return;
   QWidget* window = m_pPage->window();
   window->move(window->pos() + (now - m_ptLast));
   m_ptLast = now;
 }
 
 void CPageDrag::Release(QMouseEvent* event) {
-  if (!m_bDragging || event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton) return;
+  EndDrag();
+}
+
+// The move begins only once the pointer has really moved with the button down. A window manager
+// asked to move the window at the press would start after a quick click's release had already
+// gone by, and the window would then hang on the pointer until the next click.
+void CPageDrag::StartDrag(const QPoint& now) {
+  if ((now - m_ptLast).manhattanLength() < QApplication::startDragDistance()) return;
+  m_bPressed = false;
+  // A compositor that moves windows itself (Wayland, most X11 window managers) does it best;
+  // where it cannot, the window follows the cursor step by step.
+  QWindow* handle = m_pPage->window()->windowHandle();
+  if (handle && handle->startSystemMove()) return;
+  m_bDragging = true;
+  m_pPage->grabMouse();
+}
+
+void CPageDrag::EndDrag() {
+  m_bPressed = false;
+  if (!m_bDragging) return;
   m_bDragging = false;
   m_pPage->releaseMouse();
 }

@@ -24,10 +24,13 @@ class CPageDrag : public QObject {
   void Press(QMouseEvent* event);
   void Move(QMouseEvent* event);
   void Release(QMouseEvent* event);
+  void StartDrag(const QPoint& now);
+  void EndDrag();
 
   QWidget* m_pPage;
-  bool m_bDragging = false;
-  QPoint m_ptLast;  // cursor position in screen pixels at the last step
+  bool m_bPressed = false;   // the left button went down on the page and has not moved far yet
+  bool m_bDragging = false;  // we move the window ourselves, step by step
+  QPoint m_ptLast;           // cursor position in screen pixels at the press or the last step
 };
 
 }  // namespace tellumar
