@@ -140,5 +140,30 @@ TEST_F(RangePanelTest, TextsFollowTheLanguageAndKeepTheChoiceQuietly) {
   EXPECT_EQ(m_changes, changes) << "a new language is no new range";
 }
 
+// A day typed into a picker, or stepped with the arrow keys, is the day the range takes.
+TEST_F(RangePanelTest, TheKeyboardPicksADayToo) {
+  Click(true);
+  const int before = m_changes;
+  QDateEdit* start = m_panel->Picker(false);
+  start->setDate(QDate(2026, 11, 12));
+  start->setFocus();
+  start->setSelectedSection(QDateTimeEdit::DaySection);  // as a double click on the day leaves it
+  QTest::keyClicks(start, "06");
+  QTest::keyClick(start, Qt::Key_Tab);
+  Pump();
+  EXPECT_EQ(start->date(), QDate(2026, 11, 6));
+  EXPECT_EQ(m_panel->Controls().m_dtStartPicker, Day(QDate(2026, 11, 6)));
+
+  QDateEdit* end = m_panel->Picker(true);
+  end->setDate(QDate(2026, 12, 12));
+  end->setFocus();
+  end->setCurrentSection(QDateTimeEdit::DaySection);
+  QTest::keyClick(end, Qt::Key_Up);
+  Pump();
+  EXPECT_EQ(end->date(), QDate(2026, 12, 13));
+  EXPECT_EQ(m_panel->Controls().m_dtEndPicker, Day(QDate(2026, 12, 13)));
+  EXPECT_GT(m_changes, before);
+}
+
 }  // namespace
 }  // namespace tellumar::test
