@@ -87,7 +87,9 @@ ReportDialogs StandardReportDialogs() {
   ReportDialogs dialogs;
   dialogs.chooseSaveFile = [](QWidget* owner, const QString& title, const QStringList& filters, QString& path,
                               QString& filter) {
-    QFileDialog dialog(owner, title);
+    // The documents folder, where the diagram page's export starts too, rather than wherever the
+    // program happened to be started from.
+    QFileDialog dialog(owner, title, QString::fromStdString(GetDocumentsFolder()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
