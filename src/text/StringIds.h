@@ -199,6 +199,7 @@ inline constexpr int32_t kStrRecordFilesDamaged = 438;  // Some record files are
 inline constexpr int32_t kStrNoData = 450;                   // No data
 inline constexpr int32_t kStrImageNotSaved = 451;            // The image file could not be saved.
 inline constexpr int32_t kStrDiagramNotPrinted = 452;        // The diagram could not be printed.
+inline constexpr int32_t kStrReplaceExistingImage = 453;     // %1 already exists. Do you want to replace it?
 //
 // 470-499: shell, settings page and warnings
 inline constexpr int32_t kStrAccountsNotSaved = 470;         // The user accounts could not be saved. ... Exit anyway ...?

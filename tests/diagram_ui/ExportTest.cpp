@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -97,7 +98,7 @@ class ExportTest : public test::ChartStoreFixture {
     m_sheet->Refresh();
     SetWarningHook([this](int, const QString& message) {
       m_warnings << message;
-      return kWarnOk;
+      return m_answer;
     });
   }
   void TearDown() override {
@@ -131,6 +132,7 @@ class ExportTest : public test::ChartStoreFixture {
 
   std::unique_ptr<CFigureSheet> m_sheet;
   QStringList m_warnings;
+  int m_answer = kWarnOk;  // how the person answers a warning
 };
 
 TEST_F(ExportTest, AllChartsOfGlucoseAreTwoPagesNamedAfterTheChosenFile) {
@@ -138,6 +140,31 @@ TEST_F(ExportTest, AllChartsOfGlucoseAreTwoPagesNamedAfterTheChosenFile) {
   EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join(' ').toStdString();
   EXPECT_EQ(Files(), (QStringList{"x-1.bmp", "x-2.bmp"}));
   ExpectPage(Path("x-1.bmp"), "BMP");
+  ExpectPage(Path("x-2.bmp"), "BMP");
+}
+
+// The dialog asked about x.png only; x-1.png and x-2.png of the person's own go only when they say so.
+TEST_F(ExportTest, PagesUnderNamesTheDialogNeverShowedReplaceNothingUnasked) {
+  const auto writeMine = [this](const QString& name) {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+  };
+  writeMine("x-2.bmp");
+  m_answer = kWarnDecline;
+  ExportTo(Path("x.bmp"), 0);
+  ASSERT_EQ(m_warnings.size(), 1);
+  EXPECT_EQ(m_warnings[0], Text(kStrReplaceExistingImage).arg("x-2.bmp"));
+  EXPECT_EQ(Files(), QStringList{"x-2.bmp"});
+  QFile kept(Path("x-2.bmp"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "mine");
+
+  m_warnings.clear();
+  m_answer = kWarnConfirm;
+  ExportTo(Path("x.bmp"), 0);
+  EXPECT_EQ(m_warnings.size(), 1);
+  EXPECT_EQ(Files(), (QStringList{"x-1.bmp", "x-2.bmp"}));
   ExpectPage(Path("x-2.bmp"), "BMP");
 }
 

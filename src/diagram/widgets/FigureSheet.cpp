@@ -294,14 +294,24 @@ void CFigureSheet::ExportImages() {
   if (!chosen || choice.path.isEmpty()) return;
   if (choice.type < 0 || choice.type >= static_cast<int>(types.size())) choice.type = 0;
   const ImageFileType& type = types[choice.type];
+  // The dialog asked before replacing only the name it showed.
+  const QString confirmed = choice.path;
   // A name typed without an extension gets the picked type's, so the file opens by its name.
   if (QFileInfo(choice.path).suffix().isEmpty())
     choice.path += QLatin1Char('.') + QLatin1String(type.extension);
 
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   const ChartData data{&m_applied, &m_records, &m_account};
   const std::vector<QImage> pages = RenderExportPages(data, QDateTime::currentDateTime());
   const QStringList names = PageFileNames(choice.path, static_cast<int>(pages.size()));
+  // The two pages of all charts (and a name given its extension) are files the dialog never
+  // asked about: a file of the person's own under such a name is replaced only when they say so.
+  QStringList existing;
+  for (const QString& name : names)
+    if (name != confirmed && QFileInfo::exists(name)) existing << QFileInfo(name).fileName();
+  if (!existing.isEmpty() && !AskWarning(this, Text(kStrReplaceExistingImage + language).arg(existing.join(QStringLiteral(", ")))))
+    return;
+
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   QStringList failures;
   for (size_t i = 0; i < pages.size(); ++i) {
     QString error;
