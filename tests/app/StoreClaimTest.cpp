@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <memory>
 #include <optional>
 
 #include "Programs.h"
@@ -54,17 +55,33 @@ bool CatchesSignal(pid_t pid, int signal) {
   return false;
 }
 
-TEST(StoreClaim, ASecondDesktopProgramSaysSoInTheSystemLanguageAndWritesNothing) {
-  test::TempFolder temp("tellumar-claim");
-  ASSERT_TRUE(temp.Valid());
-  const fs::path home = temp.Path() / "home";
-  fs::create_directories(home / "Documents");
-  const std::map<std::string, std::string> env = {
-      {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-  test::Program first({TELLUMAR_DESKTOP_PATH}, temp.Path() / "first.out", temp.Path() / "first.err", env);
-  CStore second((home / "Documents").string());
-  ASSERT_TRUE(test::WaitUntilHeld(first, second.LockFilePath())) << first.Err();
-  const auto before = Tree(temp.Path() / "home");
+// A desktop program of ours, started in a home of its own, that holds its store.
+class StoreClaim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_temp.Valid());
+    fs::create_directories(m_home / "Documents");
+    m_first = Start("first");
+    ASSERT_TRUE(test::WaitUntilHeld(*m_first, m_store.LockFilePath())) << m_first->Err();
+  }
+
+  std::unique_ptr<test::Program> Start(const std::string& name) {
+    const std::map<std::string, std::string> env = {
+        {"HOME", m_home.string()}, {"XDG_CONFIG_HOME", (m_home / ".config").string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    return std::make_unique<test::Program>(std::vector<std::string>{TELLUMAR_DESKTOP_PATH},
+                                           m_temp.Path() / (name + ".out"), m_temp.Path() / (name + ".err"), env);
+  }
+
+  test::TempFolder m_temp{"tellumar-claim"};
+  fs::path m_home = m_temp.Path() / "home";
+  CStore m_store{(m_home / "Documents").string()};
+  std::unique_ptr<test::Program> m_first;
+};
+
+TEST_F(StoreClaim, ASecondDesktopProgramSaysSoInTheSystemLanguageAndWritesNothing) {
+  CStore& second = m_store;
+  test::Program& first = *m_first;
+  const auto before = Tree(m_home);
 
   std::vector<QString> warnings;
   SetWarningHook([&warnings](int, const QString& message) {
@@ -78,7 +95,7 @@ TEST(StoreClaim, ASecondDesktopProgramSaysSoInTheSystemLanguageAndWritesNothing)
   EXPECT_FALSE(second.HoldsStore());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], Text(kStrStoreInUse + kLanguageTraditionalChinese));
-  EXPECT_EQ(Tree(temp.Path() / "home"), before);
+  EXPECT_EQ(Tree(m_home), before);
 
   // Once the first program is gone, whatever ended it, the store is free again.
   first.Kill(SIGKILL);
@@ -90,19 +107,10 @@ TEST(StoreClaim, ASecondDesktopProgramSaysSoInTheSystemLanguageAndWritesNothing)
 
 // A logout or kill while the second program shows its warning ends it, rather than leaving it
 // waiting for a click nobody will make.
-TEST(StoreClaim, ATerminateSignalEndsTheSecondProgramsWarning) {
-  test::TempFolder temp("tellumar-claim-term");
-  ASSERT_TRUE(temp.Valid());
-  const fs::path home = temp.Path() / "home";
-  fs::create_directories(home / "Documents");
-  const std::map<std::string, std::string> env = {
-      {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-  test::Program first({TELLUMAR_DESKTOP_PATH}, temp.Path() / "first.out", temp.Path() / "first.err", env);
-  CStore store((home / "Documents").string());
-  ASSERT_TRUE(test::WaitUntilHeld(first, store.LockFilePath())) << first.Err();
-  const auto before = Tree(home);
-
-  test::Program second({TELLUMAR_DESKTOP_PATH}, temp.Path() / "second.out", temp.Path() / "second.err", env);
+TEST_F(StoreClaim, ATerminateSignalEndsTheSecondProgramsWarning) {
+  const auto before = Tree(m_home);
+  const std::unique_ptr<test::Program> started = Start("second");
+  test::Program& second = *started;
   // Once it catches the signal (before that the signal's default ends it anyway), the signal may
   // come while it still waits for the store or once its warning is up: either way it ends. A
   // minute leaves room for a loaded machine.
@@ -115,8 +123,8 @@ TEST(StoreClaim, ATerminateSignalEndsTheSecondProgramsWarning) {
   }
   ASSERT_FALSE(second.Running()) << "the warning outlived the terminate signal";
   EXPECT_EQ(second.Wait(), 1) << second.Err();
-  EXPECT_EQ(Tree(home), before);
-  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(Tree(m_home), before);
+  EXPECT_TRUE(m_first->Running());
 }
 
 }  // namespace
