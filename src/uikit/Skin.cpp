@@ -1,5 +1,7 @@
 #include "uikit/Skin.h"
 
+#include "text/StringTable.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,10 +88,16 @@ QStringList SkinSourceNames() {
   return names;
 }
 
-void InstallFonts() {
+void InstallFonts() { InstallFonts(SystemLanguageOffset()); }
+
+void InstallFonts(int32_t systemLanguageOffset) {
+  const QString traditional = QStringLiteral("Noto Sans CJK TC");
+  const QString simplified = QStringLiteral("Noto Sans CJK SC");
+  const bool simplifiedFirst = systemLanguageOffset == kLanguageSimplifiedChinese;
+  QFont::removeSubstitutions(QStringLiteral("Verdana"));
   QFont::insertSubstitutions(QStringLiteral("Verdana"),
-                             {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK TC"),
-                              QStringLiteral("Noto Sans CJK SC")});
+                             {QStringLiteral("DejaVu Sans"), simplifiedFirst ? simplified : traditional,
+                              simplifiedFirst ? traditional : simplified});
 }
 
 QFont VerdanaFont(int pixelSize, bool bold) {

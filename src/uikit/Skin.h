@@ -1,6 +1,8 @@
 #pragma once
 // The program's look: skin pictures, the one font face and the page colours every window shares.
 
+#include <cstdint>
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -28,8 +30,10 @@ void ClearSkinCache();
 QStringList SkinSourceNames();
 
 // Makes "Verdana" resolve to DejaVu Sans (its metric cousin) with CJK fallbacks. Call once per
-// process before the first widget is created.
+// process before the first widget is created. Han characters take their regional shapes from the
+// first CJK face: Simplified for a Simplified Chinese system, Traditional otherwise.
 void InstallFonts();
+void InstallFonts(int32_t systemLanguageOffset);
 
 // The program's only face at a size in pixels.
 QFont VerdanaFont(int pixelSize, bool bold);

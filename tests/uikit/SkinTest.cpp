@@ -7,6 +7,7 @@
 
 #include "uikit/Draw.h"
 #include "uikit/Palette.h"
+#include "text/StringTable.h"
 #include "uikit/Skin.h"
 
 using namespace tellumar;
@@ -149,6 +150,26 @@ TEST(Draw, TextIsFilledWithTheBrush) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 120; ++x) green += image.pixel(x, y) == qRgb(0, 255, 0);
   EXPECT_GT(green, 50);
+}
+
+// Han characters take the shapes their readers learned: the first CJK face decides.
+TEST(Skin, ChineseFaceFollowsTheSystemLanguage) {
+  const QString dejavu = "DejaVu Sans", traditional = "Noto Sans CJK TC", simplified = "Noto Sans CJK SC";
+  const struct {
+    int32_t language;
+    QStringList substitutes;
+  } cases[] = {
+      {kLanguageEnglish, {dejavu, traditional, simplified}},
+      {kLanguageTraditionalChinese, {dejavu, traditional, simplified}},
+      {kLanguageSimplifiedChinese, {dejavu, simplified, traditional}},
+  };
+  for (const auto& c : cases) {
+    InstallFonts(c.language);
+    QStringList expected;
+    for (const QString& family : c.substitutes) expected << family.toLower();  // Qt keeps them in lower case
+    EXPECT_EQ(QFont::substitutes("Verdana"), expected) << c.language;
+  }
+  InstallFonts();
 }
 
 TEST(Skin, VerdanaResolvesToAnInstalledFace) {
